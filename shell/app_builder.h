@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "shell/context.h"
+#include "shell/extension.h"
+#include "shell/result.h"
+
+namespace zm {
+
+// Assembles the window shell: extensions in registration order, then the run.
+class AppBuilder {
+ public:
+  AppBuilder(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+  AppBuilder& extension(std::unique_ptr<Extension> extension) {
+    extensions_.push_back(std::move(extension));
+    return *this;
+  }
+
+  // Builds the shell and runs its event loop. When the last window is gone
+  // the process exits with status 0 from inside; the call returns only when
+  // building the shell failed, with that error.
+  Error run(Context context) &&;
+
+ private:
+  int argc_;
+  char** argv_;
+  std::vector<std::unique_ptr<Extension>> extensions_;
+};
+
+}  // namespace zm

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/result.h"
+
+namespace zm {
+
+using Json = nlohmann::json;
+
+class AppHandle;
+
+// Argument kinds the bridge checks before a command runs, so a command body
+// only ever sees arguments of the declared shape.
+enum class ArgType { String, UInt32, Int32, Number, Bool, StringArray, Object, Array, Any };
+
+struct ArgSpec {
+  std::string name;
+  ArgType type = ArgType::Any;
+  bool required = false;  // optional arguments may be absent or null
+};
+
+// Who invoked a command. The labels and URL come from the engine, never from
+// the page script.
+struct Caller {
+  std::string window_label;
+  std::string webview_label;
+  std::string url;
+};
+
+struct CommandCall {
+  AppHandle& app;
+  Caller caller;
+  Json args;  // an object whose members passed the ArgSpec checks
+};
+
+enum class Execution {
+  MainThread,  // answered at once on the main loop
+  TaskPool,    // run on a worker; window calls hop to the main thread
+};
+
+struct CommandSpec {
+  std::string name;
+  std::vector<ArgSpec> args;
+  Execution execution = Execution::MainThread;
+  std::function<Result<Json>(CommandCall&)> run;
+};
+
+// A command group as registered with the bridge: "plugin:<name>|<command>".
+struct CommandGroup {
+  std::string name;
+  std::vector<CommandSpec> commands;
+};
+
+}  // namespace zm

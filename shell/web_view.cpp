@@ -1,0 +1,206 @@
+#include "shell/web_view.h"
+
+#include <glib/gstdio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "config/build_settings.h"
+#include "shell/gobject_ptr.h"
+#include "shell/user_dirs.h"
+#ifdef ZELVO_HAVE_TEST_TRUSTED_CERT
+#include "config/test_trusted_cert.h"
+#endif
+
+namespace zm {
+
+namespace {
+
+constexpr guint kBackButton = 8;
+constexpr guint kForwardButton = 9;
+
+// Side buttons held down, in the page's bit encoding (8 back, 16 forward).
+// GDK has no state mask for them, so the view remembers its own.
+constexpr const char* kSideButtonsKey = "zelvo-side-buttons";
+constexpr const char* kClickCountKey = "zelvo-click-count";
+
+int32_t clamp_to_i32(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
+
+int page_buttons(guint state, guint side) {
+  int buttons = 0;
+  if (state & GDK_BUTTON1_MASK) buttons |= 1;
+  if (state & GDK_BUTTON3_MASK) buttons |= 2;
+  if (state & GDK_BUTTON2_MASK) buttons |= 4;
+  return buttons | static_cast<int>(side);
+}
+
+struct SideButtonReply {
+  GRef<WebKitWebView> view;
+  int page_button;  // 3 back, 4 forward
+};
+
+void on_mouseup_dispatched(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<SideButtonReply> reply(static_cast<SideButtonReply*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  // dispatchEvent answers false when a listener cancelled the event; a script
+  // error (no document yet) counts as not cancelled.
+  bool not_cancelled = !value || !jsc_value_is_boolean(value) || jsc_value_to_boolean(value);
+  if (!not_cancelled) return;
+  if (reply->page_button == 3) webkit_web_view_go_back(reply->view.get());
+  else webkit_web_view_go_forward(reply->view.get());
+}
+
+gboolean on_side_button(GtkWidget* widget, GdkEventButton* event, gpointer) {
+  if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
+  auto* view = WEBKIT_WEB_VIEW(widget);
+  const bool press = event->type != GDK_BUTTON_RELEASE;
+  const int page_button = event->button == kBackButton ? 3 : 4;
+  const guint bit = event->button == kBackButton ? 8 : 16;
+
+  guint side = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(view), kSideButtonsKey));
+  side = press ? (side | bit) : (side & ~bit);
+  g_object_set_data(G_OBJECT(view), kSideButtonsKey, GUINT_TO_POINTER(side));
+
+  int detail = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kClickCountKey));
+  if (press) {
+    detail = event->type == GDK_3BUTTON_PRESS ? 3 : event->type == GDK_2BUTTON_PRESS ? 2 : 1;
+    g_object_set_data(G_OBJECT(view), kClickCountKey, GINT_TO_POINTER(detail));
+  }
+  // GTK sends a plain press before each double/triple press; the page gets
+  // one mousedown per physical press, so the extra synthesized ones are
+  // dropped.
+  if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) return TRUE;
+
+  g_autofree gchar* script = g_strdup_printf(
+      "(() => {"
+      "const x = %d, y = %d;"
+      "const target = document.elementFromPoint(x, y) || document.body || document.documentElement;"
+      "if (!target) return true;"
+      "return target.dispatchEvent(new MouseEvent('%s', {"
+      "bubbles: true, cancelable: true, composed: true, view: window,"
+      "button: %d, buttons: %d, detail: %d, clientX: x, clientY: y,"
+      "screenX: %d, screenY: %d,"
+      "ctrlKey: %s, shiftKey: %s, altKey: %s, metaKey: %s}));"
+      "})()",
+      clamp_to_i32(event->x), clamp_to_i32(event->y), press ? "mousedown" : "mouseup", page_button,
+      page_buttons(event->state, side), detail, clamp_to_i32(event->x_root),
+      clamp_to_i32(event->y_root), (event->state & GDK_CONTROL_MASK) ? "true" : "false",
+      (event->state & GDK_SHIFT_MASK) ? "true" : "false",
+      (event->state & GDK_MOD1_MASK) ? "true" : "false",
+      (event->state & (GDK_SUPER_MASK | GDK_META_MASK)) ? "true" : "false");
+
+  GAsyncReadyCallback done = nullptr;
+  gpointer data = nullptr;
+  if (!press) {
+    done = on_mouseup_dispatched;
+    data = new SideButtonReply{GRef<WebKitWebView>::retain(view), page_button};
+  }
+  webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, done, data);
+  return TRUE;
+}
+
+// A page that closes its own window loses its web view; the native window
+// stays open, empty, until the user closes it.
+void on_page_close(WebKitWebView* view, gpointer) { gtk_widget_destroy(GTK_WIDGET(view)); }
+
+void apply_settings(WebKitWebView* view, const WindowDefinition& definition) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_webgl(settings, TRUE);
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_enable_page_cache(settings, TRUE);
+  webkit_settings_set_enable_javascript(settings, !definition.javascript_disabled);
+  if (definition.user_agent) webkit_settings_set_user_agent(settings, definition.user_agent->c_str());
+  if (definition.devtools) webkit_settings_set_enable_developer_extras(settings, *definition.devtools);
+  if (definition.background_color) {
+    const Rgba& c = *definition.background_color;
+    GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
+    webkit_web_view_set_background_color(view, &rgba);
+  }
+}
+
+// The workspace host without its port: the engine's certificate allowance
+// is per host.
+[[maybe_unused]] std::string host_without_port(std::string host) {
+  if (auto colon = host.rfind(':'); colon != std::string::npos && host.find(']') == std::string::npos)
+    host.resize(colon);
+  return host;
+}
+
+Result<GRef<WebKitWebContext>> make_context(const std::optional<std::string>& data_dir) {
+  GRef<WebKitWebContext> context;
+  if (data_dir) {
+    GRef<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+        "base-data-directory", data_dir->c_str(), "base-cache-directory", data_dir->c_str(),
+        nullptr));
+    context = GRef<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(manager.get()));
+    g_autofree gchar* cookies = g_build_filename(data_dir->c_str(), "cookies", nullptr);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager.get()), cookies,
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+  } else {
+    context = GRef<WebKitWebContext>(webkit_web_context_new());
+  }
+#ifdef ZELVO_HAVE_TEST_TRUSTED_CERT
+  // Test and demo builds only: accept the generated certificate of the local
+  // stand-in workspace site. Release builds have no such code path.
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GTlsCertificate) certificate = g_tls_certificate_new_from_pem(kTestTrustedCertPem, -1, &error);
+  if (!certificate) return Error{std::string("test certificate: ") + error->message};
+  webkit_web_context_allow_tls_certificate_for_host(
+      context.get(), certificate, host_without_port(ZELVO_WORKSPACE_HOST).c_str());
+#endif
+  return context;
+}
+
+}  // namespace
+
+std::optional<std::string> web_view_data_dir(const std::string& identifier) {
+  auto base = data_base_dir(UserDirsEnv::process());
+  if (!base) return std::nullopt;
+  return *base + "/" + identifier;
+}
+
+Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
+                                       const WebViewOptions& options) {
+  std::optional<std::string> data_dir;
+  if (definition.data_directory) data_dir = definition.data_directory;
+  else data_dir = web_view_data_dir(options.identifier);
+  if (data_dir && g_mkdir_with_parents(data_dir->c_str(), 0777) != 0) {
+    int code = errno;
+    return Error{"failed to create the web view data directory " + *data_dir + ": " +
+                 std::strerror(code)};
+  }
+
+  auto context = make_context(data_dir);
+  if (!context) return context.error();
+
+  GRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  for (const PageScript& page_script : options.page_scripts) {
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        page_script.source.c_str(),
+        page_script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                   : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), script);
+  }
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                            context.value().get(), "user-content-manager",
+                                            content.get(), nullptr));
+  apply_settings(view, definition);
+  gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_side_button), nullptr);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_side_button), nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(on_page_close), nullptr);
+  return view;
+}
+
+}  // namespace zm

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+#include "config/app_config.h"
+#include "shell/extension.h"
+#include "shell/result.h"
+
+namespace zm {
+
+struct WebViewOptions {
+  std::string identifier;  // names the per-user data directory
+  std::vector<PageScript> page_scripts;
+};
+
+// Creates the web view of one window: its data directory and persistent
+// cookies, the engine settings every window shares, the side mouse buttons and
+// the page's own window.close(). The returned widget is floating; the window
+// that packs it takes ownership.
+Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
+                                       const WebViewOptions& options);
+
+// Where the web view keeps its data, or nothing when no home directory is known
+// (the engine's default storage is then used).
+std::optional<std::string> web_view_data_dir(const std::string& identifier);
+
+}  // namespace zm

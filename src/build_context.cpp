@@ -1,0 +1,41 @@
+#include "src/build_context.h"
+
+#include <glib.h>
+
+#include "config/default_window_icon.h"
+
+namespace zm {
+
+namespace {
+
+// Parses an absolute URL and keeps its normalised form.
+Result<std::string> parse_window_url(const std::string& text) {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GUri) uri = g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, &error);
+  if (!uri) return Error{"invalid window URL '" + text + "': " + error->message};
+  g_autofree gchar* normalised = g_uri_to_string(uri);
+  return std::string(normalised);
+}
+
+}  // namespace
+
+Result<Context> build_context() {
+  Context context;
+  context.config = make_app_config();
+  for (WindowDefinition& window : context.config.app.windows) {
+    auto url = parse_window_url(window.url);
+    if (!url) return url.error();
+    window.url = std::move(url.value());
+  }
+  auto package = make_package_info(context.config.version);
+  if (!package) return Error{"invalid version '" + context.config.version + "'"};
+  context.package = std::move(*package);
+
+  const RawIcon icon = default_window_icon();
+  context.icon_rgba = {icon.rgba, icon.size};
+  context.icon_width = icon.width;
+  context.icon_height = icon.height;
+  return context;
+}
+
+}  // namespace zm

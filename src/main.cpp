@@ -1,0 +1,47 @@
+#include <pthread.h>
+
+#include <cstring>
+#include <optional>
+
+#include "shell/app_builder.h"
+#include "shell/fatal.h"
+#include "src/build_context.h"
+
+namespace {
+
+constexpr size_t kContextStack = 8 * 1024 * 1024;
+
+// The context is built on a thread of its own with a generous stack, and
+// moved back to the main thread, which waits for it.
+zm::Context build_context_on_big_stack() {
+  struct Job {
+    std::optional<zm::Result<zm::Context>> result;
+  } job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStack);
+  pthread_t thread;
+  const int failed = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        pthread_setname_np(pthread_self(), "build-context");
+        static_cast<Job*>(data)->result.emplace(zm::build_context());
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attributes);
+  if (failed)
+    zm::fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(failed));
+  pthread_join(thread, nullptr);
+  if (!*job.result) zm::fatal("error while building the compiled-in context: " + job.result->error().message);
+  return std::move(*job.result).value();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zm::AppBuilder builder(argc, argv);
+  zm::Context context = build_context_on_big_stack();
+  zm::Error error = std::move(builder).run(std::move(context));
+  zm::fatal("error while running the Zelvo Meridan desktop app: " + error.message);
+}

@@ -1,8 +1,12 @@
 #include "shell/application.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 
 #include "shell/app_builder.h"
+#include "shell/bridge_scripts.h"
+#include "shell/commands/builtin_groups.h"
 #include "shell/fatal.h"
 #include "shell/main_thread.h"
 #include "shell/web_view.h"
@@ -10,7 +14,9 @@
 namespace zm {
 
 Application::Application(Context context, std::vector<std::unique_ptr<Extension>> extensions)
-    : context_(std::move(context)), extensions_(std::move(extensions)) {}
+    : context_(std::move(context)),
+      access_(std::move(context_.grants)),
+      extensions_(std::move(extensions)) {}
 
 Result<void> Application::build(int& argc, char**& argv) {
   // The program name doubles as the X11 window class and the Wayland app id,
@@ -20,6 +26,11 @@ Result<void> Application::build(int& argc, char**& argv) {
   if (!gtk_init_check(&argc, &argv))
     fatal("Failed to initialize gtk backend!: Failed to initialize GTK (cannot open display)");
   gdk_set_program_class(context_.package.package_name.c_str());
+  // The web engine's helper processes open the display from the environment,
+  // not from our command line: hand them the one GTK opened, so --display
+  // reaches them too.
+  GdkDisplay* display = gdk_display_get_default();
+  if (GDK_IS_X11_DISPLAY(display)) g_setenv("DISPLAY", gdk_display_get_name(display), TRUE);
 
   // No application id: every start is its own process with its own window.
   gtk_app_ = GRef<GtkApplication>(gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
@@ -28,6 +39,7 @@ Result<void> Application::build(int& argc, char**& argv) {
     return Error{std::string("registering the application: ") + error->message};
   g_signal_connect(gtk_app_.get(), "activate", G_CALLBACK(on_activate), this);
 
+  register_command_groups();
   for (auto& extension : extensions_) {
     if (auto setup = extension->setup(*this); !setup)
       return Error{"extension " + std::string(extension->name()) + ": " + setup.error().message};
@@ -56,8 +68,45 @@ void Application::on_activate(GApplication*, gpointer data) {
   }
 }
 
+void Application::register_command_groups() {
+  for (CommandGroup& group : builtin_command_groups(*this)) dispatcher_.add_group(std::move(group));
+  // The channel facility: the host streams nothing to pages in this program,
+  // so every fetch names an unknown channel.
+  dispatcher_.add_group(CommandGroup{
+      "__CHANNEL__",
+      {CommandSpec{"fetch", {}, Execution::MainThread, [](CommandCall&) -> Result<Json> {
+                     return Error{"channel not found"};
+                   }}}});
+  for (auto& extension : extensions_)
+    if (auto group = extension->commands()) dispatcher_.add_group(std::move(*group));
+}
+
+void Application::on_bridge_message(const std::string& label, BridgeMessage message,
+                                    BridgeAnswer answer) {
+  auto invocation = parse_invocation(message.message);
+  if (!invocation) {
+    answer(Json{{"id", nullptr}, {"ok", false}, {"error", invocation.error().message}}.dump());
+    return;
+  }
+  // Each window has one web view, labelled like the window. The labels come
+  // from the web view the message arrived on, the URL from the frame.
+  Caller caller{label, label, std::move(message.frame_url)};
+  Json id = invocation.value().id;
+  dispatcher_.dispatch(*this, caller, std::move(invocation.value()),
+                       [answer = std::move(answer), id](Result<Json> result) {
+                         Json reply{{"id", id}, {"ok", result.ok()}};
+                         if (result) reply["value"] = std::move(result.value());
+                         else reply["error"] = result.error().message;
+                         answer(reply.dump(-1, ' ', false, Json::error_handler_t::replace));
+                       });
+}
+
 Result<void> Application::create_window(const WindowDefinition& definition) {
   WebViewOptions options{context_.config.identifier, {}};
+  options.assets = context_.assets;
+  options.bridge = [this, label = definition.label](BridgeMessage message, BridgeAnswer answer) {
+    on_bridge_message(label, std::move(message), std::move(answer));
+  };
   for (auto& extension : extensions_)
     for (auto& script : extension->page_scripts()) options.page_scripts.push_back(script);
 
@@ -76,6 +125,7 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
 void Application::on_window_event(WebViewWindow& window, const WindowEvent& event) {
   for (auto& extension : extensions_) extension->window_event(*this, window, event);
   if (event.kind == WindowEventKind::Destroyed) {
+    events_.forget_webview(window.label());
     // The window is still inside its own signal handler: let go of it from
     // the loop, not from here.
     main_thread::post([this, gone = &window] {
@@ -86,15 +136,51 @@ void Application::on_window_event(WebViewWindow& window, const WindowEvent& even
 
 std::vector<std::shared_ptr<Window>> Application::windows() {
   return main_thread::invoke([this] {
-    return std::vector<std::shared_ptr<Window>>(windows_.begin(), windows_.end());
+    std::vector<std::shared_ptr<Window>> live;
+    for (auto& window : windows_)
+      if (window->native()) live.push_back(window);
+    return live;
   });
 }
 
 std::shared_ptr<Window> Application::window(std::string_view label) {
   return main_thread::invoke([this, label]() -> std::shared_ptr<Window> {
     for (auto& live : windows_)
-      if (live->label() == label) return live;
+      if (live->label() == label && live->native()) return live;
     return nullptr;
+  });
+}
+
+std::vector<std::shared_ptr<WebViewWindow>> Application::live_windows() {
+  return main_thread::invoke([this] {
+    std::vector<std::shared_ptr<WebViewWindow>> live;
+    for (auto& window : windows_)
+      if (window->native()) live.push_back(window);
+    return live;
+  });
+}
+
+std::shared_ptr<WebViewWindow> Application::find_window(std::string_view label) {
+  return main_thread::invoke([this, label]() -> std::shared_ptr<WebViewWindow> {
+    for (auto& live : windows_)
+      if (live->label() == label && live->native()) return live;
+    return nullptr;
+  });
+}
+
+void Application::emit_event(const std::string& event, const Json& payload,
+                             const std::optional<std::string>& target) {
+  main_thread::invoke([&] {
+    for (auto& live : windows_) {
+      if (!live->web_view()) continue;
+      if (target && live->label() != *target) continue;
+      for (const EventHub::Listener& listener : events_.listeners(event, &live->label())) {
+        Json message{{"handler", listener.handler},
+                     {"event", {{"event", event}, {"id", listener.event_id}, {"payload", payload}}}};
+        run_in_bridge_world(live->web_view(),
+                            event_delivery_script(message.dump(-1, ' ', false, Json::error_handler_t::replace)));
+      }
+    }
   });
 }
 

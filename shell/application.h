@@ -6,16 +6,22 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/access_decision.h"
+#include "shell/bridge.h"
+#include "shell/command_dispatch.h"
 #include "shell/context.h"
+#include "shell/event_hub.h"
 #include "shell/extension.h"
 #include "shell/gobject_ptr.h"
+#include "shell/resource_table.h"
+#include "shell/shell_services.h"
 #include "shell/webview_window.h"
 
 namespace zm {
 
 // The running shell: the GTK application, the live windows and the extensions.
 // Lives on the main thread; the AppHandle queries hop there from workers.
-class Application final : public AppHandle {
+class Application final : public AppHandle, public ShellServices {
  public:
   Application(Context context, std::vector<std::unique_ptr<Extension>> extensions);
 
@@ -29,12 +35,26 @@ class Application final : public AppHandle {
   std::vector<std::shared_ptr<Window>> windows() override;
   std::shared_ptr<Window> window(std::string_view label) override;
 
+  const Context& context() const override { return context_; }
+  ResourceTable& resources() override { return resources_; }
+  EventHub& events() override { return events_; }
+  std::vector<std::shared_ptr<WebViewWindow>> live_windows() override;
+  std::shared_ptr<WebViewWindow> find_window(std::string_view label) override;
+  void emit_event(const std::string& event, const Json& payload,
+                  const std::optional<std::string>& target) override;
+
  private:
   Result<void> create_window(const WindowDefinition& definition);
+  void register_command_groups();
   void on_window_event(WebViewWindow& window, const WindowEvent& event);
+  void on_bridge_message(const std::string& label, BridgeMessage message, BridgeAnswer answer);
   static void on_activate(GApplication*, gpointer self);
 
   Context context_;
+  AccessControl access_;
+  Dispatcher dispatcher_{access_};
+  EventHub events_;
+  ResourceTable resources_;
   std::vector<std::unique_ptr<Extension>> extensions_;
   GRef<GtkApplication> gtk_app_;
   std::vector<std::shared_ptr<WebViewWindow>> windows_;

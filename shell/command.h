@@ -33,10 +33,18 @@ struct Caller {
   std::string url;
 };
 
+// The scope that the grants allowing this invocation carry: the lists of the
+// matching grant entries, and the lists set for the whole command group.
+struct CommandScope {
+  std::vector<Json> allow, deny;
+  std::vector<Json> global_allow, global_deny;
+};
+
 struct CommandCall {
   AppHandle& app;
   Caller caller;
   Json args;  // an object whose members passed the ArgSpec checks
+  CommandScope scope;
 };
 
 enum class Execution {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/app_scheme.h"
+#include "assets/window_origin.h"
 #include "config/build_settings.h"
 #include "shell/gobject_ptr.h"
 #include "shell/user_dirs.h"
@@ -183,6 +185,8 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
   if (!context) return context.error();
 
   GRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  // The bridge goes first: page scripts of the extensions may use it.
+  if (options.bridge) install_bridge(content.get(), options.bridge);
   for (const PageScript& page_script : options.page_scripts) {
     g_autoptr(WebKitUserScript) script = webkit_user_script_new(
         page_script.source.c_str(),
@@ -196,6 +200,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
                                             context.value().get(), "user-content-manager",
                                             content.get(), nullptr));
   apply_settings(view, definition);
+  if (options.assets) register_app_scheme(view, window_origin_for(definition.url), *options.assets);
   gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_side_button), nullptr);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_side_button), nullptr);

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/embedded_assets.h"
 #include "config/app_config.h"
+#include "shell/bridge.h"
 #include "shell/extension.h"
 #include "shell/result.h"
 
@@ -14,11 +16,13 @@ namespace zm {
 struct WebViewOptions {
   std::string identifier;  // names the per-user data directory
   std::vector<PageScript> page_scripts;
+  BridgeHandler bridge;
+  const EmbeddedAssets* assets = nullptr;  // served on the local app origin
 };
 
 // Creates the web view of one window: its data directory and persistent
-// cookies, the engine settings every window shares, the side mouse buttons and
-// the page's own window.close(). The returned widget is floating; the window
+// cookies, the engine settings every window shares, the command bridge, the
+// local app origin, the side mouse buttons and the page's own window.close(). The returned widget is floating; the window
 // that packs it takes ownership.
 Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
                                        const WebViewOptions& options);

@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include "assets/embedded_assets.h"
 #include "config/default_window_icon.h"
+#include "config/grants.h"
 
 namespace zm {
 
@@ -35,6 +37,11 @@ Result<Context> build_context() {
   context.icon_rgba = {icon.rgba, icon.size};
   context.icon_width = icon.width;
   context.icon_height = icon.height;
+
+  context.assets = &embedded_assets();
+  auto grants = make_grant_tables();
+  if (!grants) return Error{"access-control tables: " + grants.error().message};
+  context.grants = std::move(grants.value());
   return context;
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 
+#include "integration/opener/opener_extension.h"
+#include "integration/window_state/window_state_extension.h"
 #include "shell/app_builder.h"
 #include "shell/fatal.h"
 #include "src/build_context.h"
@@ -41,6 +43,7 @@ zm::Context build_context_on_big_stack() {
 
 int main(int argc, char** argv) {
   zm::AppBuilder builder(argc, argv);
+  builder.extension(zm::make_opener_extension()).extension(zm::make_window_state_extension());
   zm::Context context = build_context_on_big_stack();
   zm::Error error = std::move(builder).run(std::move(context));
   zm::fatal("error while running the Zelvo Meridan desktop app: " + error.message);

@@ -1,0 +1,100 @@
+#include "assets/app_scheme.h"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <utility>
+
+#include "assets/asset_request.h"
+#include "assets/asset_response.h"
+#include "shell/main_thread.h"
+#include "shell/task_pool.h"
+
+namespace zm {
+
+namespace {
+
+constexpr char kWindowOriginKey[] = "zelvo-window-origin";
+constexpr char kSchemeInstalledKey[] = "zelvo-app-scheme-installed";
+constexpr char kOpaqueOrigin[] = "null";
+
+void finish(WebKitURISchemeRequest* request, AssetResponse&& answer) {
+  // The body moves into the GBytes, which frees it whenever the engine is
+  // done reading the stream.
+  auto* body = new std::string(std::move(answer.body));
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  const std::string content_type(answer.content_type());
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+
+  webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
+// Runs on the main thread for every request any view of the context makes to
+// the app origin. The URI comes from the untrusted web process; it is only
+// ever matched against the compiled-in table.
+void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
+  const auto* assets = static_cast<const EmbeddedAssets*>(user_data);
+
+  // The view is the engine's, not the page's claim, so its recorded origin is
+  // the one to send. A view registered without an origin gets "null".
+  const char* origin = kOpaqueOrigin;
+  if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
+    if (auto* recorded = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kWindowOriginKey))) {
+      origin = recorded;
+    }
+  }
+
+  // The request stays alive until it is finished. The reference taken here
+  // travels as a plain pointer and is adopted only by the main-loop closure,
+  // so however the task pool and the main loop copy or drop their closures,
+  // the request is released on the main thread and never on a worker. Should
+  // the main loop end before the answer runs, the reference goes with the
+  // process.
+  auto* pending = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+  task_pool::spawn([assets, pending, uri = std::string(webkit_uri_scheme_request_get_uri(request)),
+                    window_origin = std::string(origin)] {
+    AssetResponse answer = respond_to_asset_request(uri, window_origin, *assets);
+    main_thread::post(
+        [pending, answer = std::move(answer)]() mutable {
+          g_autoptr(WebKitURISchemeRequest) request = pending;
+          finish(request, std::move(answer));
+        },
+        G_PRIORITY_DEFAULT_IDLE);
+  });
+}
+
+}  // namespace
+
+void register_app_scheme(WebKitWebView* web_view, std::string window_origin, const EmbeddedAssets& assets) {
+  const std::string scheme(kAppScheme);
+  WebKitWebContext* context = webkit_web_view_get_context(web_view);
+
+  // Secure first, so the scheme is never usable as an insecure origin, even
+  // for a moment.
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
+                                                        scheme.c_str());
+
+  g_object_set_data_full(G_OBJECT(web_view), kWindowOriginKey, g_strdup(window_origin.c_str()), g_free);
+
+  if (g_object_get_data(G_OBJECT(context), kSchemeInstalledKey) == nullptr) {
+    // The context keeps only a pointer to the set; the caller guarantees it
+    // outlives the context.
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), handle_request,
+                                           const_cast<EmbeddedAssets*>(&assets), nullptr);
+    g_object_set_data(G_OBJECT(context), kSchemeInstalledKey, GINT_TO_POINTER(1));
+  }
+}
+
+}  // namespace zm

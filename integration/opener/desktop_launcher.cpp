@@ -1,0 +1,54 @@
+#include "integration/opener/desktop_launcher.h"
+
+#include <gio/gio.h>
+
+namespace zm {
+
+std::string file_uri_for_path(const std::string& absolute_path) {
+  g_autoptr(GFile) file = g_file_new_for_path(absolute_path.c_str());
+  g_autofree gchar* uri = g_file_get_uri(file);
+  return uri;
+}
+
+Result<void> open_with_default_handler(const std::string& uri) {
+  // No launch context: a worker may not reach GTK for one, and startup
+  // notification is a nicety the opened application does without.
+  g_autoptr(GError) error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
+    return Error{"Failed to open " + uri + ": " + error->message};
+  return success();
+}
+
+Result<void> open_with_program(const std::string& program, const std::string& target) {
+  // A NUL byte would silently cut an argument short on its way to exec.
+  if (program.find('\0') != std::string::npos || target.find('\0') != std::string::npos)
+    return Error{"Failed to open " + target + " with " + program + ": an argument holds a NUL byte"};
+  // Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the program through an
+  // intermediate child that it waits for at once, so the program is adopted
+  // by init and never lingers as our zombie, whatever thread starts it.
+  const gchar* argv[] = {program.c_str(), target.c_str(), nullptr};
+  g_autoptr(GError) error = nullptr;
+  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                     nullptr, &error))
+    return Error{"Failed to open " + target + " with " + program + ": " + error->message};
+  return success();
+}
+
+Result<void> show_items_in_file_manager(const std::vector<std::string>& uris) {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) return Error{std::string("No session bus: ") + error->message};
+
+  GVariantBuilder items;
+  g_variant_builder_init(&items, G_VARIANT_TYPE_STRING_ARRAY);
+  for (const std::string& uri : uris) g_variant_builder_add(&items, "s", uri.c_str());
+  // The empty startup id: a worker has no display to make one for.
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+      "ShowItems", g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
+      kFileManagerTimeoutMs, nullptr, &error);
+  if (!reply) return Error{std::string("The file manager did not show the items: ") + error->message};
+  return success();
+}
+
+}  // namespace zm

@@ -1,0 +1,158 @@
+#include "integration/window_state/window_geometry.h"
+
+#include "integration/window_state/monitor_placement.h"
+
+namespace zm {
+namespace {
+
+using Bit = GeometryAspects::Bit;
+
+Result<void> show_and_focus(Window& window) {
+  if (auto shown = window.show(); !shown) return shown;
+  return window.set_focus();
+}
+
+Result<void> apply_record(Window& window, const GeometryRecord& record, GeometryAspects aspects) {
+  if (aspects.contains(Bit::DECORATIONS))
+    if (auto done = window.set_decorations(record.decorated); !done) return done;
+
+  if (aspects.contains(Bit::POSITION)) {
+    auto monitors = window.available_monitors();
+    if (!monitors) return monitors.error();
+    // A rectangle that touches no monitor belongs to a screen that is gone;
+    // the window manager's placement is better than an invisible window.
+    if (rectangle_on_any_monitor(record, monitors.value())) {
+      // A maximized window's own position is the maximized one; the place to
+      // return to when it is unmaximized is the one before the last move.
+      const PhysicalPosition target = record.maximized ? PhysicalPosition{record.prev_x, record.prev_y}
+                                                       : PhysicalPosition{record.x, record.y};
+      if (auto moved = window.set_position(target); !moved) return moved;
+    }
+  }
+
+  if (aspects.contains(Bit::SIZE))
+    if (auto sized = window.set_size({record.width, record.height}); !sized) return sized;
+
+  if (aspects.contains(Bit::MAXIMIZED) && record.maximized)
+    if (auto done = window.maximize(); !done) return done;
+
+  if (aspects.contains(Bit::FULLSCREEN))
+    if (auto done = window.set_fullscreen(record.fullscreen); !done) return done;
+
+  // A saved hidden state is not re-applied: hiding a window the user just
+  // started would leave no way to reach it.
+  if (aspects.contains(Bit::VISIBLE) && record.visible) return show_and_focus(window);
+  return success();
+}
+
+Result<GeometryRecord> present_state(Window& window, GeometryAspects aspects) {
+  GeometryRecord record;
+  if (aspects.contains(Bit::SIZE)) {
+    auto size = window.inner_size();
+    if (!size) return size.error();
+    record.width = size.value().width;
+    record.height = size.value().height;
+  }
+  if (aspects.contains(Bit::POSITION)) {
+    auto position = window.outer_position();
+    if (!position) return position.error();
+    record.x = position.value().x;
+    record.y = position.value().y;
+  }
+  if (aspects.contains(Bit::MAXIMIZED)) {
+    auto maximized = window.is_maximized();
+    if (!maximized) return maximized.error();
+    record.maximized = maximized.value();
+  }
+  if (aspects.contains(Bit::VISIBLE)) {
+    auto visible = window.is_visible();
+    if (!visible) return visible.error();
+    record.visible = visible.value();
+  }
+  if (aspects.contains(Bit::DECORATIONS)) {
+    auto decorated = window.is_decorated();
+    if (!decorated) return decorated.error();
+    record.decorated = decorated.value();
+  }
+  if (aspects.contains(Bit::FULLSCREEN)) {
+    auto fullscreen = window.is_fullscreen();
+    if (!fullscreen) return fullscreen.error();
+    record.fullscreen = fullscreen.value();
+  }
+  return record;
+}
+
+}  // namespace
+
+Result<void> restore_window(WindowStateContext& context, Window& window, GeometryAspects aspects) {
+  // The guard is taken first and released last (members of this frame are
+  // destroyed in reverse order), so moved and resized notifications caused by
+  // the steps below are dropped rather than recorded.
+  auto guard = context.guard.hold();
+  auto store = context.store.lock();
+
+  const std::string& label = window.label();
+  if (auto found = store->find(label); found != store->end() && !found->second.is_default()) {
+    const GeometryRecord saved = found->second;
+    return apply_record(window, saved, aspects);
+  }
+
+  auto record = present_state(window, aspects);
+  if (!record) return record.error();
+  store.records()[label] = record.value();
+  if (aspects.contains(Bit::VISIBLE)) return show_and_focus(window);
+  return success();
+}
+
+Result<void> capture_window(Window& window, GeometryRecord& record, GeometryAspects aspects) {
+  const bool wants_geometry = aspects.contains(Bit::SIZE) || aspects.contains(Bit::POSITION);
+
+  bool maximized = false;
+  if (wants_geometry || aspects.contains(Bit::MAXIMIZED)) {
+    auto answer = window.is_maximized();
+    if (!answer) return answer.error();
+    maximized = answer.value();
+  }
+  bool minimized = false;
+  if (wants_geometry) {
+    auto answer = window.is_minimized();
+    if (!answer) return answer.error();
+    minimized = answer.value();
+  }
+
+  if (aspects.contains(Bit::MAXIMIZED)) record.maximized = maximized;
+  if (aspects.contains(Bit::FULLSCREEN)) {
+    auto answer = window.is_fullscreen();
+    if (!answer) return answer.error();
+    record.fullscreen = answer.value();
+  }
+  if (aspects.contains(Bit::DECORATIONS)) {
+    auto answer = window.is_decorated();
+    if (!answer) return answer.error();
+    record.decorated = answer.value();
+  }
+  if (aspects.contains(Bit::VISIBLE)) {
+    auto answer = window.is_visible();
+    if (!answer) return answer.error();
+    record.visible = answer.value();
+  }
+
+  const bool normal = !maximized && !minimized;
+  if (aspects.contains(Bit::SIZE) && normal) {
+    auto size = window.inner_size();
+    if (!size) return size.error();
+    if (size.value().width > 0 && size.value().height > 0) {
+      record.width = size.value().width;
+      record.height = size.value().height;
+    }
+  }
+  if (aspects.contains(Bit::POSITION) && normal) {
+    auto position = window.outer_position();
+    if (!position) return position.error();
+    record.x = position.value().x;
+    record.y = position.value().y;
+  }
+  return success();
+}
+
+}  // namespace zm

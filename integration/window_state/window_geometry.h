@@ -1,0 +1,26 @@
+#pragma once
+
+#include "integration/window_state/geometry_aspects.h"
+#include "integration/window_state/geometry_record.h"
+#include "integration/window_state/window_state_context.h"
+#include "shell/result.h"
+#include "shell/window.h"
+
+namespace zm {
+
+// Applies the saved record of the window's label, or records the window's
+// present state when there is none (or only the default record). Holds the
+// restore guard and then the store lock for the whole run, across window
+// operations, so the caller must be the only thread that ever takes them (the
+// main thread). The first failing window operation ends the restore; steps
+// already done stay done.
+Result<void> restore_window(WindowStateContext& context, Window& window, GeometryAspects aspects);
+
+// Updates a record from the window's present state. A maximized or minimized
+// window keeps its saved size and position, so that the record always holds
+// the normal geometry to return to; a zero inner size is not recorded. The
+// first failing query ends the capture; fields already stored keep their new
+// values. Never touches prev_x and prev_y.
+Result<void> capture_window(Window& window, GeometryRecord& record, GeometryAspects aspects);
+
+}  // namespace zm

@@ -1,0 +1,67 @@
+#include "shell/bridge.h"
+
+#include <memory>
+
+#include "shell/bridge_scripts.h"
+#include "shell/gobject_ptr.h"
+
+namespace zm {
+
+namespace {
+
+struct ReplyDeleter {
+  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+};
+
+std::string string_property(JSCValue* object, const char* name) {
+  g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
+  if (!value || !jsc_value_is_string(value)) return {};
+  g_autofree gchar* text = jsc_value_to_string(value);
+  return text ? text : "";
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto& on_message = *static_cast<BridgeHandler*>(data);
+  // Only our relay can post here, but the message still carries page data:
+  // anything but the expected shape is answered with nothing useful.
+  BridgeMessage message;
+  if (jsc_value_is_object(value)) {
+    message.frame_url = string_property(value, "url");
+    message.message = string_property(value, "message");
+  }
+  auto context = GRef<JSCContext>::retain(jsc_value_get_context(value));
+  std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply), ReplyDeleter{});
+  on_message(std::move(message), [context, held](const std::string& answer) {
+    g_autoptr(JSCValue) result = jsc_value_new_string(context.get(), answer.c_str());
+    webkit_script_message_reply_return_value(held.get(), result);
+  });
+  return TRUE;
+}
+
+}  // namespace
+
+void install_bridge(WebKitUserContentManager* content, BridgeHandler on_message) {
+  g_autoptr(WebKitUserScript) page = webkit_user_script_new(
+      bridge_page_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  g_autoptr(WebKitUserScript) relay = webkit_user_script_new_for_world(
+      bridge_relay_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, page);
+  webkit_user_content_manager_add_script(content, relay);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
+                                                                         kBridgeWorld);
+  // The handler lives as long as the content manager.
+  g_signal_connect_data(
+      content, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+      G_CALLBACK(on_script_message), new BridgeHandler(std::move(on_message)),
+      [](gpointer data, GClosure*) { delete static_cast<BridgeHandler*>(data); }, GConnectFlags(0));
+}
+
+void run_in_bridge_world(WebKitWebView* web_view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(web_view, script.c_str(), -1, kBridgeWorld, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+}  // namespace zm

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace zm {
+
+// The script world our relay lives in. Page scripts cannot reach it: the
+// message handler exists only there, and `location` there is the frame's own.
+inline constexpr const char* kBridgeWorld = "zelvo-bridge";
+inline constexpr const char* kBridgeHandler = "zelvoBridge";
+
+// Injected into every frame's page world at document start: defines the
+// read-only, non-enumerable window.__shellBridge.
+const std::string& bridge_page_script();
+
+// Injected into every frame in kBridgeWorld at document start: forwards the
+// page's requests with the frame's real URL and hands back the answers.
+const std::string& bridge_relay_script();
+
+// Script run in kBridgeWorld to deliver an event to a page listener.
+std::string event_delivery_script(const std::string& message_json);
+
+}  // namespace zm

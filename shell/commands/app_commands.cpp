@@ -1,0 +1,111 @@
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+
+#include "shell/commands/app_listeners.h"
+#include "shell/commands/builtin_groups.h"
+#include "shell/commands/bundle_type.h"
+#include "shell/commands/command_helpers.h"
+#include "shell/commands/image_data.h"
+#include "shell/commands/theme_preference.h"
+#include "shell/event_hub.h"
+#include "shell/resource_table.h"
+#include "shell/webview_window.h"
+
+#ifndef ZELVO_SHELL_VERSION
+#define ZELVO_SHELL_VERSION "1.0.0"
+#endif
+
+namespace zm {
+
+namespace {
+
+Result<void> check_event(const Json& args) {
+  const std::string& event = args["event"].get_ref<const std::string&>();
+  if (!EventHub::valid_event_name(event))
+    return Error{"invalid event name `" + event +
+                 "`: only alphanumeric characters, `-`, `/`, `:` and `_` are allowed"};
+  return success();
+}
+
+}  // namespace
+
+CommandGroup app_commands(ShellServices& shell) {
+  using namespace commands;
+  // Listeners are kept per calling web view; the set guards itself.
+  auto listeners = std::make_shared<AppListenerSet>();
+  CommandGroup group{"app", {}};
+  auto& c = group.commands;
+  auto constant = [&c](const char* name, Json value) {
+    c.push_back({name, {}, Execution::MainThread,
+                 [value](CommandCall&) -> Result<Json> { return value; }});
+  };
+
+  constant("version", shell.context().package.version.to_string());
+  constant("name", shell.context().package.name);
+  constant("identifier", shell.context().config.identifier);
+  constant("shell_version", ZELVO_SHELL_VERSION);
+  constant("supports_multiple_windows", true);
+  // Reads dpkg's file list, so it is not answered on the main loop.
+  c.push_back({"bundle_type", {}, Execution::TaskPool, [&shell](CommandCall&) -> Result<Json> {
+                 auto type = detect_bundle_type(DirectoryEnv::process(),
+                                                shell.context().package.package_name);
+                 return type ? Json(*type) : Json();
+               }});
+
+  c.push_back({"register_listener",
+               {{"event", ArgType::String, true}, {"handler", ArgType::UInt32, true}},
+               Execution::MainThread,
+               [listeners](CommandCall& call) -> Result<Json> {
+                 if (auto ok = check_event(call.args); !ok) return ok.error();
+                 listeners->add(call.caller.webview_label, call.args["event"].get<std::string>(),
+                                      call.args["handler"].get<uint32_t>());
+                 return Json();
+               }});
+  c.push_back({"remove_listener",
+               {{"event", ArgType::String, true}, {"handler", ArgType::UInt32, true}},
+               Execution::MainThread,
+               [listeners](CommandCall& call) -> Result<Json> {
+                 auto removed = listeners->remove(call.caller.webview_label,
+                                                        call.args["event"].get<std::string>(),
+                                                        call.args["handler"].get<uint32_t>());
+                 if (!removed) return removed.error();
+                 return Json();
+               }});
+
+  // Linux has no application-wide hide: hiding the application is hiding
+  // every one of its windows, and showing it shows them again.
+  c.push_back({"app_hide", {}, Execution::MainThread, [&shell](CommandCall&) -> Result<Json> {
+                 for (auto& window : shell.live_windows())
+                   if (window->native()) gtk_widget_hide(GTK_WIDGET(window->native()));
+                 return Json();
+               }});
+  c.push_back({"app_show", {}, Execution::MainThread, [&shell](CommandCall&) -> Result<Json> {
+                 for (auto& window : shell.live_windows())
+                   if (window->native()) gtk_widget_show(GTK_WIDGET(window->native()));
+                 return Json();
+               }});
+  c.push_back({"default_window_icon", {}, Execution::MainThread,
+               [&shell](CommandCall&) -> Result<Json> {
+                 const Context& context = shell.context();
+                 if (context.icon_rgba.empty()) return Json();
+                 auto image = ImageResource::create(
+                     std::vector<uint8_t>(context.icon_rgba.begin(), context.icon_rgba.end()),
+                     context.icon_width, context.icon_height);
+                 if (!image) return image.error();
+                 return Json(shell.resources().add(std::move(image).value()));
+               }});
+  c.push_back({"set_app_theme", {{"theme", ArgType::Any, false}}, Execution::MainThread,
+               [](CommandCall& call) -> Result<Json> {
+                 if (auto ok = apply_theme_preference(optional_arg(call.args, "theme")); !ok)
+                   return ok.error();
+                 return Json();
+               }});
+  c.push_back(unsupported_command("fetch_data_store_identifiers"));
+  c.push_back(unsupported_command("remove_data_store", {{"uuid", ArgType::Array, true}}));
+  c.push_back(unsupported_command("set_dock_visibility", {{"visible", ArgType::Bool, true}}));
+  return group;
+}
+
+}  // namespace zm

@@ -1,0 +1,22 @@
+#include "shell/commands/theme_preference.h"
+
+#include <gtk/gtk.h>
+
+#include "shell/commands/window_args.h"
+
+namespace zm {
+
+Result<void> apply_theme_preference(const Json* value) {
+  auto theme = parse_theme(value ? *value : Json());
+  if (!theme) return theme.error();
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return Error{"no display settings are available"};
+  constexpr const char* kPreferDark = "gtk-application-prefer-dark-theme";
+  if (theme.value())
+    g_object_set(settings, kPreferDark, gboolean(*theme.value() == Theme::Dark), nullptr);
+  else
+    gtk_settings_reset_property(settings, kPreferDark);
+  return success();
+}
+
+}  // namespace zm

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zm {
+
+// The page listeners of host events: which web view listens to which event
+// with which page-side callback. Shared by the main thread and workers.
+class EventHub {
+ public:
+  struct Listener {
+    std::string webview_label;
+    std::string event;
+    uint32_t handler = 0;   // the page's callback id
+    uint32_t event_id = 0;  // what unlisten names
+  };
+
+  // Event names are limited to letters, digits and "-/:_", so they can never
+  // be mistaken for anything but a name.
+  static bool valid_event_name(std::string_view name);
+
+  uint32_t listen(std::string webview_label, std::string event, uint32_t handler);
+  // Removes the listener of that web view; false when there is none.
+  bool unlisten(std::string_view webview_label, std::string_view event, uint32_t event_id);
+  // Drops every listener of a web view that has gone away.
+  void forget_webview(std::string_view webview_label);
+  // Listeners of `event`, limited to one web view label when it is given.
+  std::vector<Listener> listeners(std::string_view event, const std::string* webview_label) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Listener> listeners_;
+  uint32_t next_id_ = 1;
+};
+
+}  // namespace zm

@@ -1,0 +1,615 @@
+"""In-window test rig for the Zelvo Meridan shell.
+
+One `Session` is one test's private desktop: its own HOME and XDG directories,
+an Xvfb screen, a window manager, and the local https workspace site with the
+test's own pages and report log. The shell is started inside it with
+`Session.launch`, and everything a test looks at is read from outside the
+program, the way a user would see it: X window properties, screen pixels,
+process exit status, standard error, and the reports the pages post back to
+the site.
+
+Standard library only (Debian's /usr/bin/python3). Every process a session
+starts is ended when the session ends, also when the test failed; on a failure
+the session prints what the processes wrote so that the CTest log explains it.
+
+The build passes its paths in the environment:
+  ZELVO_BINARY        the shell binary
+  ZELVO_TEST_SITE     the workspace test site binary
+  ZELVO_TEST_CERT     PEM certificate the shell trusts for 127.0.0.1
+  ZELVO_TEST_KEY      its private key
+  ZELVO_TEST_SITE_PORT  the port in the shell's workspace address
+Set ZELVO_KEEP_TEST_DIR=1 to keep a session's directory for inspection.
+"""
+
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import textwrap
+import time
+import unittest
+from pathlib import Path
+
+APP_ID = "com.ambrelquorin.zelvomeridan"
+TITLE = "Zelvo Meridan"
+GEOMETRY_FILE = ".window-state.json"
+SCREEN = (1920, 1080)
+
+_REPO = Path(__file__).resolve().parents[2]
+
+
+def _setting(name, default):
+    value = os.environ.get(name)
+    return value if value else default
+
+
+BINARY = Path(_setting("ZELVO_BINARY", _REPO / "build" / "zelvo-meridan"))
+SITE_BINARY = Path(_setting("ZELVO_TEST_SITE", _REPO / "build" / "zelvo-test-site"))
+CERT = Path(_setting("ZELVO_TEST_CERT", _REPO / "build" / "test-cert" / "cert.pem"))
+KEY = Path(_setting("ZELVO_TEST_KEY", CERT.parent / "key.pem"))
+SITE_PORT = int(_setting("ZELVO_TEST_SITE_PORT", "47443"))
+
+
+class HarnessError(AssertionError):
+    """Something the rig needed did not happen in time; fails the test."""
+
+
+def wait_until(probe, timeout, what, interval=0.05):
+    """Calls probe() until it returns something truthy and returns that.
+
+    Raises HarnessError naming `what` after `timeout` seconds; every wait in
+    the rig is bounded so a broken build fails a test instead of hanging it.
+    """
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def event(name, **fields):
+    """A report predicate: the page reported `name` with these field values."""
+
+    def matches(line):
+        report = line.get("report")
+        if not isinstance(report, dict) or report.get("event") != name:
+            return False
+        return all(report.get(key) == value for key, value in fields.items())
+
+    matches.description = f"report {name!r} with {fields}" if fields else f"report {name!r}"
+    return matches
+
+
+# openbox with nothing bound to Alt (or any other modifier) on the client, so
+# modified clicks reach the page, and without its own centring of new windows,
+# so the position a test reads is the one the program asked for.
+_OPENBOX_RC = textwrap.dedent("""\
+    <?xml version="1.0" encoding="UTF-8"?>
+    <openbox_config xmlns="http://openbox.org/3.4/rc">
+      <resistance><strength>0</strength><screen_edge_strength>0</screen_edge_strength></resistance>
+      <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+      <placement><policy>Smart</policy><center>no</center></placement>
+      <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout><keepBorder>yes</keepBorder></theme>
+      <desktops><number>1</number></desktops>
+      <keyboard></keyboard>
+      <mouse>
+        <dragThreshold>1</dragThreshold>
+        <doubleClickTime>500</doubleClickTime>
+        <context name="Titlebar">
+          <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+        </context>
+        <context name="Titlebar Top Right Bottom Left TLCorner TRCorner BRCorner BLCorner">
+          <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+        </context>
+        <context name="BRCorner">
+          <mousebind button="Left" action="Drag"><action name="Resize"/></mousebind>
+        </context>
+        <context name="Close">
+          <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+        </context>
+        <context name="Client">
+          <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+        </context>
+      </mouse>
+      <applications></applications>
+    </openbox_config>
+    """)
+
+
+class Geometry:
+    """A window's client area: absolute position and inner size, in pixels."""
+
+    def __init__(self, x, y, width, height, viewable):
+        self.x, self.y, self.width, self.height, self.viewable = x, y, width, height, viewable
+
+    @property
+    def size(self):
+        return (self.width, self.height)
+
+    @property
+    def centre(self):
+        return (self.x + self.width / 2, self.y + self.height / 2)
+
+    def __eq__(self, other):
+        return isinstance(other, Geometry) and vars(self) == vars(other)
+
+    def __repr__(self):
+        state = "" if self.viewable else " (not viewable)"
+        return f"{self.width}x{self.height}+{self.x}+{self.y}{state}"
+
+
+class Screenshot:
+    """The whole Xvfb screen as 8-bit RGB."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        """The colour at (x, y) as upper-case "RRGGBB"."""
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise HarnessError(f"pixel ({x}, {y}) is off the {self.width}x{self.height} screen")
+        offset = (y * self.width + x) * 3
+        return self.data[offset:offset + 3].hex().upper()
+
+
+class App:
+    """One started shell process; its output goes to files in the session."""
+
+    def __init__(self, session, proc, stdout_path, stderr_path, argv):
+        self.session = session
+        self.proc = proc
+        self.stdout_path = stdout_path
+        self.stderr_path = stderr_path
+        self.argv = argv
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def stderr(self):
+        return self.stderr_path.read_text(errors="replace")
+
+    def stdout(self):
+        return self.stdout_path.read_text(errors="replace")
+
+    def wait_exit(self, timeout=15):
+        """The exit status (negative: killed by that signal), after at most `timeout` s."""
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"pid {self.pid} still running {timeout:g} s after it should have ended") from None
+
+    def windows(self):
+        """The viewable top-level windows that carry this process's pid."""
+        return self.session.search_windows("--pid", str(self.pid))
+
+    def wait_window(self, timeout=20):
+        """The program's window id, once it is mapped and viewable."""
+
+        def probe():
+            if not self.running():
+                raise HarnessError(f"pid {self.pid} exited with {self.proc.returncode} before showing a window;"
+                                   f" stderr:\n{self.stderr()}")
+            found = self.windows()
+            return found[0] if found else None
+
+        return wait_until(probe, timeout, f"a window of pid {self.pid}", interval=0.1)
+
+    def stop(self, grace=5):
+        """Ends the process group the app leads (the app and its web engine helpers)."""
+        if self.proc.poll() is None:
+            _signal_group(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=grace)
+            except subprocess.TimeoutExpired:
+                pass
+        # The web engine's helper processes share the group; make sure none outlives the test.
+        _signal_group(self.proc.pid, signal.SIGKILL)
+        if self.proc.poll() is None:
+            self.proc.wait(timeout=grace)
+
+
+def _signal_group(pgid, sig):
+    try:
+        os.killpg(pgid, sig)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
+class Session:
+    """A private desktop for one test. Use as a context manager.
+
+    pages:  {relative file name: text} written to the site's pages directory;
+            they override the site's built-in pages of the same path.
+    slow:   {path: milliseconds} the site holds requests for that path back.
+    x:      start an Xvfb screen (False: no display at all).
+    wm:     start the window manager on it.
+    site:   start the workspace test site.
+    site_port: the site's port; 0 picks a free one (for tests without the shell).
+    """
+
+    def __init__(self, pages=None, slow=None, x=True, wm=True, site=True, site_port=None, screen=SCREEN):
+        self.pages = dict(pages or {})
+        self.slow = dict(slow or {})
+        self.want_x = x
+        self.want_wm = wm and x
+        self.want_site = site
+        self.site_port = SITE_PORT if site_port is None else site_port
+        self.screen = screen
+        self.display = None
+        self.apps = []
+        self._services = []  # (name, Popen, log path), ended in reverse order
+        self._report_cursor = 0
+
+    # -- lifecycle ---------------------------------------------------------
+
+    def __enter__(self):
+        self.root = Path(tempfile.mkdtemp(prefix="zelvo-window-test-"))
+        self.home = self._dir("home")
+        self.config_home = self._dir("config")
+        self.data_home = self._dir("data")
+        self.cache_home = self._dir("cache")
+        self.runtime_dir = self._dir("runtime")
+        self.runtime_dir.chmod(0o700)
+        self.pages_dir = self._dir("pages")
+        self.logs = self._dir("logs")
+        self.report_log = self.logs / "reports.jsonl"
+        self.report_log.touch()
+        for name, text in self.pages.items():
+            self.write_page(name, text)
+        try:
+            if self.want_x:
+                self._start_xvfb()
+            if self.want_wm:
+                self._start_openbox()
+            if self.want_site:
+                self._start_site()
+        except BaseException:
+            self.__exit__(*sys.exc_info())
+            raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        if exc_type is not None and not issubclass(exc_type, unittest.SkipTest):
+            self._print_diagnostics()
+        for app in reversed(self.apps):
+            app.stop()
+        for _, proc, _ in reversed(self._services):
+            _signal_group(proc.pid, signal.SIGTERM)
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                _signal_group(proc.pid, signal.SIGKILL)
+                proc.wait(timeout=5)
+        self._services.clear()
+        if os.environ.get("ZELVO_KEEP_TEST_DIR"):
+            print(f"session directory kept: {self.root}", file=sys.stderr)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def _dir(self, name):
+        path = self.root / name
+        path.mkdir()
+        return path
+
+    def _spawn_service(self, name, argv, env, **kwargs):
+        log_path = self.logs / f"{name}.log"
+        with open(log_path, "wb") as log:
+            proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=kwargs.pop("stdout", log),
+                                    stderr=log, start_new_session=True, **kwargs)
+        self._services.append((name, proc, log_path))
+        return proc
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        try:
+            width, height = self.screen
+            self._spawn_service("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                         f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+                                env=self._base_env(), pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            ready, _, _ = select.select([pipe], [], [], 15)
+            line = pipe.readline() if ready else b""
+        if not line.strip().isdigit():
+            raise HarnessError(f"Xvfb did not report its display; log:\n{self._service_log('xvfb')}")
+        self.display = f":{line.strip().decode()}"
+
+    def _start_openbox(self):
+        rc = self.root / "openbox-rc.xml"
+        rc.write_text(_OPENBOX_RC)
+        self._spawn_service("openbox", ["openbox", "--config-file", str(rc), "--sm-disable"], env=self.x_env())
+        # The manager is ready once it has announced itself on the root window.
+        wait_until(lambda: "window id #" in self._x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
+                   10, "openbox to manage the screen", interval=0.05)
+
+    def _start_site(self):
+        argv = [str(SITE_BINARY), "--port", str(self.site_port), "--cert", str(CERT), "--key", str(KEY),
+                "--pages", str(self.pages_dir), "--log", str(self.report_log)]
+        for path, ms in self.slow.items():
+            argv += ["--slow", f"{path}={int(ms)}"]
+        stdout_path = self.logs / "site.stdout"
+        with open(stdout_path, "wb") as out:
+            proc = self._spawn_service("site", argv, env=self._base_env(), stdout=out)
+
+        def ready():
+            if proc.poll() is not None:
+                raise HarnessError(f"the test site exited with {proc.returncode}:\n{self._service_log('site')}")
+            match = re.search(r"listening on https://127\.0\.0\.1:(\d+)", stdout_path.read_text())
+            return int(match.group(1)) if match else None
+
+        self.site_port = wait_until(ready, 10, "the test site to listen")
+        self.site_url = f"https://127.0.0.1:{self.site_port}"
+        self.site_process = proc
+
+    def _service_log(self, name):
+        for service, _, path in self._services:
+            if service == name:
+                return path.read_text(errors="replace")
+        return ""
+
+    def _print_diagnostics(self):
+        out = sys.stderr
+        print(f"\n==== session {self.root} (display {self.display}) ====", file=out)
+        for app in self.apps:
+            state = "running" if app.running() else f"exit status {app.proc.returncode}"
+            print(f"---- app pid {app.pid} {app.argv[1:]} ({state}); stderr:", file=out)
+            print(app.stderr(), file=out)
+        for name, _, path in self._services:
+            text = path.read_text(errors="replace").strip()
+            if text:
+                print(f"---- {name} log:\n{text}", file=out)
+        print(f"---- reports:\n{self.report_log.read_text(errors='replace')}", file=out)
+        out.flush()
+
+    # -- environment -------------------------------------------------------
+
+    def _base_env(self):
+        """The surroundings every process gets: no trace of the caller's desktop."""
+        env = {key: value for key, value in os.environ.items()
+               if key in ("PATH", "LANG", "LC_ALL", "TZ", "TMPDIR", "DBUS_SESSION_BUS_ADDRESS")
+               or key.startswith("ASAN_") or key.startswith("UBSAN_") or key.startswith("LSAN_")}
+        env.update({
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.config_home),
+            "XDG_DATA_HOME": str(self.data_home),
+            "XDG_CACHE_HOME": str(self.cache_home),
+            "XDG_RUNTIME_DIR": str(self.runtime_dir),
+        })
+        return env
+
+    def x_env(self):
+        env = self._base_env()
+        if self.display:
+            env["DISPLAY"] = self.display
+        return env
+
+    def app_env(self, display=True, extra=None, unset=()):
+        """The shell's environment: the session's dirs, its display, no accessibility bus."""
+        env = self.x_env() if display else self._base_env()
+        env.update({"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory"})
+        env.update(extra or {})
+        for key in unset:
+            env.pop(key, None)
+        return env
+
+    # -- the shell ---------------------------------------------------------
+
+    def launch(self, args=(), display=True, env=None, unset=()):
+        """Starts the shell. display=False starts it with no DISPLAY at all."""
+        if not BINARY.exists():
+            raise HarnessError(f"shell binary not built: {BINARY}")
+        index = len(self.apps)
+        stdout_path = self.logs / f"app{index}.stdout"
+        stderr_path = self.logs / f"app{index}.stderr"
+        argv = [str(BINARY), *args]
+        with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
+            proc = subprocess.Popen(argv, env=self.app_env(display, env, unset), stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=err, start_new_session=True, cwd=self.home)
+        app = App(self, proc, stdout_path, stderr_path, argv)
+        self.apps.append(app)
+        return app
+
+    def start(self, args=(), page="/dashboard", **kwargs):
+        """Launches the shell and waits for its window and the first page's load report.
+
+        Returns (app, window id, the load report line).
+        """
+        start = len(self.reports())
+        app = self.launch(args, **kwargs)
+        window = app.wait_window()
+        loaded = self.wait_report(event("load", page=page), after=start)
+        return app, window, loaded
+
+    @property
+    def app_config_dir(self):
+        return self.config_home / APP_ID
+
+    @property
+    def app_data_dir(self):
+        return self.data_home / APP_ID
+
+    @property
+    def geometry_file(self):
+        return self.app_config_dir / GEOMETRY_FILE
+
+    # -- pages and reports -------------------------------------------------
+
+    def write_page(self, name, text):
+        path = self.pages_dir / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(textwrap.dedent(text))
+
+    def reports(self):
+        """Every complete report line so far, parsed, in arrival order."""
+        lines = self.report_log.read_text(errors="replace").split("\n")
+        return [json.loads(line) for line in lines[:-1] if line]
+
+    def mark(self):
+        """Remembers the current end of the report log; later waits look past it."""
+        self._report_cursor = len(self.reports())
+        return self._report_cursor
+
+    def wait_report(self, predicate, timeout=20, after=None):
+        """The first report past `after` (default: the last mark) for which predicate(line) holds.
+
+        A line is {"report": <what the page posted>, "cookie": <its Cookie header or None>}.
+        """
+        start = self._report_cursor if after is None else after
+
+        def probe():
+            for line in self.reports()[start:]:
+                if predicate(line):
+                    return line
+            latest = self.apps[-1] if self.apps else None
+            if latest and latest.proc.poll() not in (None, 0):
+                raise HarnessError(f"pid {latest.pid} ended with {latest.proc.returncode} while a report was"
+                                   f" awaited; stderr:\n{latest.stderr()}")
+            return None
+
+        what = getattr(predicate, "description", "a matching report")
+        return wait_until(probe, timeout, what, interval=0.05)
+
+    def wait_reports(self, predicate, count, timeout=20, after=None):
+        """The first `count` reports past `after` (default: the last mark) that satisfy predicate."""
+        start = self._report_cursor if after is None else after
+
+        def probe():
+            found = [line for line in self.reports()[start:] if predicate(line)]
+            return found[:count] if len(found) >= count else None
+
+        what = getattr(predicate, "description", "matching reports")
+        return wait_until(probe, timeout, f"{count} x {what}", interval=0.05)
+
+    def page_reports(self, after=0):
+        return [line["report"] for line in self.reports()[after:] if isinstance(line.get("report"), dict)]
+
+    # -- X -----------------------------------------------------------------
+
+    def _x(self, *argv, check=True, timeout=10):
+        result = subprocess.run(argv, env=self.x_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=timeout)
+        if check and result.returncode != 0:
+            raise HarnessError(f"{' '.join(argv)} failed ({result.returncode}): {result.stderr.decode().strip()}")
+        return result.stdout.decode(errors="replace")
+
+    def search_windows(self, *criteria):
+        """Ids of viewable windows matching xdotool search criteria, e.g. ("--name", "^Zelvo")."""
+        out = self._x("xdotool", "search", "--onlyvisible", *criteria, check=False)
+        return [int(token) for token in out.split()]
+
+    def geometry(self, window):
+        """The client area of `window`, as the X server sees it."""
+        out = self._x("xwininfo", "-id", str(window))
+
+        def field(label):
+            match = re.search(rf"^\s*{re.escape(label)}:\s*(-?\d+)", out, re.M)
+            if not match:
+                raise HarnessError(f"xwininfo gave no {label!r}:\n{out}")
+            return int(match.group(1))
+
+        viewable = re.search(r"Map State:\s*IsViewable", out) is not None
+        return Geometry(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                        field("Height"), viewable)
+
+    def settled_geometry(self, window, timeout=10, quiet=0.4):
+        """The client area once it has stopped changing for `quiet` seconds."""
+        last = [self.geometry(window), time.monotonic()]
+
+        def probe():
+            now = self.geometry(window)
+            if now != last[0]:
+                last[:] = [now, time.monotonic()]
+                return None
+            return now if now.viewable and time.monotonic() - last[1] >= quiet else None
+
+        return wait_until(probe, timeout, f"window {window:#x} to stop moving", interval=0.05)
+
+    def frame_extents(self, window):
+        """(left, right, top, bottom) of the window manager's frame; zeros without one."""
+        out = self._x("xprop", "-id", str(window), "_NET_FRAME_EXTENTS", check=False)
+        match = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        return tuple(int(v) for v in match.groups()) if match else (0, 0, 0, 0)
+
+    def title(self, window):
+        return self._x("xdotool", "getwindowname", str(window)).rstrip("\n")
+
+    def close(self, window):
+        """Asks the window manager to close `window`, like the title bar's close button."""
+        self._x("wmctrl", "-i", "-c", hex(window))
+
+    def move(self, window, x, y):
+        self._x("xdotool", "windowmove", str(window), str(x), str(y))
+
+    def resize(self, window, width, height):
+        """Asks for a new client size; the window manager applies the window's size hints."""
+        self._x("xdotool", "windowsize", str(window), str(width), str(height))
+
+    def pointer(self):
+        out = self._x("xdotool", "getmouselocation", "--shell")
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+    def move_pointer(self, x, y):
+        # Not `mousemove --sync`: it waits for motion and hangs when the
+        # pointer is already there. Poll the position instead.
+        self._x("xdotool", "mousemove", str(x), str(y))
+        wait_until(lambda: self.pointer() == (x, y), 5, f"the pointer to reach ({x}, {y})")
+
+    def click(self, x, y, button=1, hold=()):
+        """A real click of `button` at screen (x, y), with the keys in `hold` held down.
+
+        Buttons 8 and 9 are the side (back and forward) buttons; keys are
+        xdotool names such as "ctrl", "shift", "alt", "super".
+        """
+        self.move_pointer(x, y)
+        argv = ["xdotool"]
+        for key in hold:
+            argv += ["keydown", key]
+        argv += ["click", str(button)]
+        for key in reversed(hold):
+            argv += ["keyup", key]
+        self._x(*argv)
+
+    def key(self, *keys):
+        self._x("xdotool", "key", *keys)
+
+    def screenshot(self):
+        width, height = self.screen
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.x_env(),
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=30, check=True).stdout
+        if len(data) != width * height * 3:
+            raise HarnessError(f"screenshot has {len(data)} bytes, expected {width * height * 3}")
+        return Screenshot(width, height, data)
+
+    def pixel(self, x, y):
+        return self.screenshot().pixel(x, y)
+
+
+def fatal_report(stderr):
+    """Splits a fatal failure report into (thread, tid, location, message, rest).
+
+    The report is an empty line, "thread '<name>' (<tid>) failed at <file>:<line>:<col>:",
+    the message line, and on the process's first report a hint line. Returns
+    None when `stderr` does not start with that shape.
+    """
+    lines = stderr.split("\n")
+    if len(lines) < 3 or lines[0] != "":
+        return None
+    header = re.fullmatch(r"thread '([^']+)' \((\d+)\) failed at (.+:\d+:\d+):", lines[1])
+    if not header:
+        return None
+    return header.group(1), int(header.group(2)), header.group(3), lines[2], lines[3:]

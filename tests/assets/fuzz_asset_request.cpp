@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(served.headers.at("Access-Control-Allow-Origin") == origin);
 
   const zm::AssetLookup lookup = zm::find_asset(uri, set_without_fallback());
-  check(!lookup.path.empty());
+  // The path may be empty: "app://localhost//" trims to "/", which loses its
+  // one leading "/"; its candidates still end in the fallback key.
   check(zm::to_valid_utf8(lookup.path) == lookup.path);
   const zm::AssetResponse answer = zm::build_asset_response(lookup, origin);
   check(answer.headers.size() == 2);

@@ -135,21 +135,11 @@ void Application::on_window_event(WebViewWindow& window, const WindowEvent& even
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() {
-  return main_thread::invoke([this] {
-    std::vector<std::shared_ptr<Window>> live;
-    for (auto& window : windows_)
-      if (window->native()) live.push_back(window);
-    return live;
-  });
+  auto live = live_windows();
+  return {live.begin(), live.end()};
 }
 
-std::shared_ptr<Window> Application::window(std::string_view label) {
-  return main_thread::invoke([this, label]() -> std::shared_ptr<Window> {
-    for (auto& live : windows_)
-      if (live->label() == label && live->native()) return live;
-    return nullptr;
-  });
-}
+std::shared_ptr<Window> Application::window(std::string_view label) { return find_window(label); }
 
 std::vector<std::shared_ptr<WebViewWindow>> Application::live_windows() {
   return main_thread::invoke([this] {

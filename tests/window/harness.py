@@ -14,6 +14,7 @@ the session prints what the processes wrote so that the CTest log explains it.
 
 The build passes its paths in the environment:
   ZELVO_BINARY        the shell binary
+  ZELVO_TEST_APP      the test app (tests/app), default: beside the shell binary
   ZELVO_TEST_SITE     the workspace test site binary
   ZELVO_TEST_CERT     PEM certificate the shell trusts for 127.0.0.1
   ZELVO_TEST_KEY      its private key
@@ -49,6 +50,9 @@ def _setting(name, default):
 
 
 BINARY = Path(_setting("ZELVO_BINARY", _REPO / "build" / "zelvo-meridan"))
+# The shell with a test frontend, a window and grants chosen by environment
+# variables (ZELVO_TEST_APP_LABEL, _URL, _PERMISSIONS); see tests/app/test_app.cpp.
+TEST_APP = Path(_setting("ZELVO_TEST_APP", BINARY.parent / "zelvo-test-app"))
 SITE_BINARY = Path(_setting("ZELVO_TEST_SITE", _REPO / "build" / "zelvo-test-site"))
 CERT = Path(_setting("ZELVO_TEST_CERT", _REPO / "build" / "test-cert" / "cert.pem"))
 KEY = Path(_setting("ZELVO_TEST_KEY", CERT.parent / "key.pem"))
@@ -408,14 +412,15 @@ class Session:
 
     # -- the shell ---------------------------------------------------------
 
-    def launch(self, args=(), display=True, env=None, unset=()):
-        """Starts the shell. display=False starts it with no DISPLAY at all."""
-        if not BINARY.exists():
-            raise HarnessError(f"shell binary not built: {BINARY}")
+    def launch(self, args=(), display=True, env=None, unset=(), binary=None):
+        """Starts the shell (or `binary`, e.g. TEST_APP). display=False starts it with no DISPLAY at all."""
+        binary = Path(binary) if binary else BINARY
+        if not binary.exists():
+            raise HarnessError(f"program not built: {binary}")
         index = len(self.apps)
         stdout_path = self.logs / f"app{index}.stdout"
         stderr_path = self.logs / f"app{index}.stderr"
-        argv = [str(BINARY), *args]
+        argv = [str(binary), *args]
         with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
             proc = subprocess.Popen(argv, env=self.app_env(display, env, unset), stdin=subprocess.DEVNULL,
                                     stdout=out, stderr=err, start_new_session=True, cwd=self.home)
@@ -597,6 +602,30 @@ class Session:
 
     def pixel(self, x, y):
         return self.screenshot().pixel(x, y)
+
+    # -- window manager state (used by the geometry tests) -----------------
+
+    def wm_state(self, window):
+        """The _NET_WM_STATE atoms of `window`, without the prefix: {"MAXIMIZED_VERT", ...}."""
+        out = self._x("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
+        return set(re.findall(r"_NET_WM_STATE_(\w+)", out))
+
+    def set_maximized(self, window, maximized):
+        """Asks the window manager to maximize or unmaximize `window`, like its title bar would."""
+        action = "add" if maximized else "remove"
+        self._x("wmctrl", "-i", "-r", hex(window), "-b", f"{action},maximized_vert,maximized_horz")
+
+    def active_window(self):
+        """The window the window manager reports as focused, or None."""
+        out = self._x("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
+        match = re.search(r"window id # (0x[0-9a-fA-F]+)", out)
+        return int(match.group(1), 16) if match else None
+
+    def frame_origin(self, window):
+        """The top-left corner of the window manager's frame around `window`."""
+        client = self.geometry(window)
+        left, _, top, _ = self.frame_extents(window)
+        return (client.x - left, client.y - top)
 
 
 def fatal_report(stderr):

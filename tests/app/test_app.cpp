@@ -1,0 +1,97 @@
+// zelvo-test-app: the shell exactly as the program assembles it (the opener
+// and window-state extensions, the built-in command groups, the bridge and
+// the local app origin), with three things swapped for tests:
+//
+//   - the frontend served on app://localhost is tests/app/dist, not ../dist;
+//   - one window, whose label and first URL come from the environment;
+//   - one capability, built at start from the environment and resolved
+//     against the real permission catalog: windows matching "main", pages of
+//     the local app origin only.
+//
+// Environment:
+//   ZELVO_TEST_APP_LABEL        the window's label (default "main"); any other
+//                               label is outside the capability's window
+//                               pattern, so its pages are granted nothing.
+//   ZELVO_TEST_APP_URL          the first page (default
+//                               "app://localhost/probe.html"); any absolute URL.
+//   ZELVO_TEST_APP_PERMISSIONS  comma-separated permission references, as in
+//                               "opener:allow-open-url,opener:allow-default-urls"
+//                               (default "core:default"); an unknown reference
+//                               ends the start with the fatal report.
+//
+// Pages of tests/app/dist: probe.html (probe.js) runs invocations given in its
+// query and reports them to the workspace test site; see probe.js for its
+// query and its in-page API.
+
+#include <glib.h>
+
+#include <string>
+#include <vector>
+
+#include "config/grants.h"
+#include "config/permission_catalog.h"
+#include "integration/opener/opener_extension.h"
+#include "integration/window_state/window_state_extension.h"
+#include "shell/app_builder.h"
+#include "shell/fatal.h"
+#include "src/build_context.h"
+
+namespace zm::test_app {
+// Generated from tests/app/dist by zelvo_embed_frontend.
+EmbeddedAssetTable asset_table();
+}  // namespace zm::test_app
+
+namespace {
+
+std::string setting(const char* name, const char* fallback) {
+  const char* value = g_getenv(name);
+  return value && *value ? value : fallback;
+}
+
+std::vector<std::string> split_references(const std::string& text) {
+  std::vector<std::string> references;
+  g_auto(GStrv) parts = g_strsplit(text.c_str(), ",", -1);
+  for (char** part = parts; *part; ++part) {
+    g_autofree char* trimmed = g_strstrip(g_strdup(*part));
+    if (*trimmed) references.emplace_back(trimmed);
+  }
+  return references;
+}
+
+zm::Result<zm::Context> build_test_context() {
+  auto context = zm::build_context();
+  if (!context) return context.error();
+
+  const std::string url = setting("ZELVO_TEST_APP_URL", "app://localhost/probe.html");
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GUri) parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, &error);
+  if (!parsed) return zm::Error{"ZELVO_TEST_APP_URL '" + url + "': " + error->message};
+  g_autofree char* normalised = g_uri_to_string(parsed);
+
+  auto& windows = context.value().config.app.windows;
+  windows.resize(1);
+  windows[0].label = setting("ZELVO_TEST_APP_LABEL", "main");
+  windows[0].url = normalised;
+
+  static const zm::EmbeddedAssets assets(zm::test_app::asset_table());
+  context.value().assets = &assets;
+
+  zm::Capability capability{.windows = {"main"},
+                            .local = true,
+                            .permissions = split_references(setting("ZELVO_TEST_APP_PERMISSIONS", "core:default"))};
+  auto grants = zm::resolve_grants(zm::make_permission_catalog(), std::span(&capability, 1));
+  if (!grants) return zm::Error{"ZELVO_TEST_APP_PERMISSIONS: " + grants.error().message};
+  context.value().grants = std::move(grants.value());
+  return context;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zm::AppBuilder builder(argc, argv);
+  builder.extension(zm::make_opener_extension()).extension(zm::make_window_state_extension());
+  auto context = build_test_context();
+  if (!context) zm::fatal("error while building the test app's context: " + context.error().message);
+  zm::Error error = std::move(builder).run(std::move(context.value()));
+  zm::fatal("error while running the test app: " + error.message);
+}

@@ -13,22 +13,19 @@ struct ReplyDeleter {
   void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
 };
 
-std::string string_property(JSCValue* object, const char* name) {
-  g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
-  if (!value || !jsc_value_is_string(value)) return {};
-  g_autofree gchar* text = jsc_value_to_string(value);
-  return text ? text : "";
-}
-
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto& on_message = *static_cast<BridgeHandler*>(data);
   // Only our relay can post here, but the message still carries page data:
   // anything but the expected shape is answered with nothing useful.
   BridgeMessage message;
-  if (jsc_value_is_object(value)) {
-    message.frame_url = string_property(value, "url");
-    message.message = string_property(value, "message");
+  if (jsc_value_is_string(value)) {
+    g_autofree gchar* text = jsc_value_to_string(value);
+    std::string_view whole(text ? text : "");
+    if (auto divide = whole.find('\n'); divide != std::string_view::npos) {
+      message.frame_url = std::string(whole.substr(0, divide));
+      message.message = std::string(whole.substr(divide + 1));
+    }
   }
   auto context = GRef<JSCContext>::retain(jsc_value_get_context(value));
   std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply), ReplyDeleter{});

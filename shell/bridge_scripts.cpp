@@ -81,7 +81,9 @@ const std::string& bridge_relay_script() {
     window.dispatchEvent(new CustomEvent(')js" ZM_RESPONSE R"js(', { detail }));
   window.addEventListener(')js" ZM_REQUEST R"js(', (event) => {
     if (typeof event.detail !== 'string') return;
-    handler.postMessage({ url: window.location.href, message: event.detail }).then(answer, () => {});
+    // One string: the frame's URL, a line feed, the page's message. A
+    // serialised URL never holds a raw line feed, so the first one divides.
+    handler.postMessage(window.location.href + '\n' + event.detail).then(answer, () => {});
   });
 })();)js";
   return script;

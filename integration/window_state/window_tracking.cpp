@@ -24,6 +24,10 @@ void handle_moved(WindowStateContext& context, Window& window, PhysicalPosition 
   if (context.guard.is_held()) return;
   // A minimized window reports positions that are not the place to return to.
   if (answered_yes(window.is_minimized())) return;
+  // Nor does a maximized one: recording the maximized origin would overwrite
+  // the normal position, and the window would come back from a restored
+  // maximize at the screen's corner.
+  if (answered_yes(window.is_maximized())) return;
   auto store = context.store.lock();
   auto found = store->find(window.label());
   if (found == store->end()) return;

@@ -73,7 +73,7 @@ TEST_F(Handlers, MovedShiftsPositionIntoPrevious) {
   handle_moved(context, window, {310, -30});
   EXPECT_EQ(record().prev_x, 300);
   EXPECT_EQ(record().prev_y, -40);
-  EXPECT_EQ(window.calls(), (Calls{"is_minimized", "is_minimized"}));
+  EXPECT_EQ(window.calls(), (Calls{"is_minimized", "is_maximized", "is_minimized", "is_maximized"}));
 }
 
 TEST_F(Handlers, PlainResizeLeavesPreviousEqualToPosition) {
@@ -88,6 +88,15 @@ TEST_F(Handlers, PlainResizeLeavesPreviousEqualToPosition) {
 TEST_F(Handlers, MovedIgnoredWhileMinimized) {
   window.minimized = true;
   handle_moved(context, window, {-32000, -32000});
+  EXPECT_EQ(record(), tracked());
+}
+
+TEST_F(Handlers, MovedIgnoredWhileMaximizedKeepsTheNormalPosition) {
+  // The window manager reports the maximized origin, often twice; the record
+  // keeps the place the window returns to when unmaximized.
+  window.maximized = true;
+  handle_moved(context, window, {0, 0});
+  handle_moved(context, window, {0, 0});
   EXPECT_EQ(record(), tracked());
 }
 

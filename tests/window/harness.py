@@ -286,7 +286,11 @@ class Session:
 
     def __exit__(self, exc_type, exc, tb):
         if exc_type is not None and not issubclass(exc_type, unittest.SkipTest):
-            self._print_diagnostics()
+            # Diagnostics must never keep the processes below from being stopped.
+            try:
+                self._print_diagnostics()
+            except OSError as error:
+                print(f"(diagnostics incomplete: {error})", file=sys.stderr)
         for app in reversed(self.apps):
             app.stop()
         for _, proc, _ in reversed(self._services):

@@ -136,7 +136,7 @@ void Dispatcher::dispatch(AppHandle& app, const Caller& caller, Invocation invoc
     return reply(spec.run(call));
   }
   // The command groups live as long as the application, so the worker may
-  // hold on to the spec; the answer goes back through the main loop.
+  // keep a reference to the command; the answer goes back through the main loop.
   auto call = std::make_shared<CommandCall>(
       CommandCall{app, caller, std::move(invocation.args), std::move(routed.value().scope)});
   task_pool::spawn([&spec, call, reply = std::move(reply)]() mutable {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "integration/window_state/geometry_aspects.h"
+#include "integration/window_state/geometry_bits.h"
 #include "integration/window_state/geometry_record.h"
 #include "integration/window_state/store_location.h"
 #include "integration/window_state/window_state_context.h"

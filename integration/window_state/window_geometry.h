@@ -1,6 +1,6 @@
 #pragma once
 
-#include "integration/window_state/geometry_aspects.h"
+#include "integration/window_state/geometry_bits.h"
 #include "integration/window_state/geometry_record.h"
 #include "integration/window_state/window_state_context.h"
 #include "shell/result.h"

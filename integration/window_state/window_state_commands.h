@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "integration/window_state/geometry_aspects.h"
+#include "integration/window_state/geometry_bits.h"
 #include "integration/window_state/window_state_context.h"
 #include "shell/extension.h"
 #include "shell/result.h"

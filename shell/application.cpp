@@ -107,6 +107,12 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
   options.bridge = [this, label = definition.label](BridgeMessage message, BridgeAnswer answer) {
     on_bridge_message(label, std::move(message), std::move(answer));
   };
+  // A file drop is the shell's, reported to the window's pages as an event
+  // rather than handed to the page's own drop handling.
+  options.on_file_drop = [this, label = definition.label](const FileDrop& drop) {
+    emit_event("zelvo://drag-drop", Json{{"paths", drop.paths}, {"position", {{"x", drop.x}, {"y", drop.y}}}},
+               label);
+  };
   for (auto& extension : extensions_)
     for (auto& script : extension->page_scripts()) options.page_scripts.push_back(script);
 

@@ -205,6 +205,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_side_button), nullptr);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_side_button), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_page_close), nullptr);
+  if (definition.drag_drop_enabled && options.on_file_drop) take_file_drops(view, options.on_file_drop);
   return view;
 }
 

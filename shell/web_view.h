@@ -8,6 +8,7 @@
 #include "assets/embedded_assets.h"
 #include "config/app_config.h"
 #include "shell/bridge.h"
+#include "shell/file_drop.h"
 #include "shell/extension.h"
 #include "shell/result.h"
 
@@ -18,6 +19,8 @@ struct WebViewOptions {
   std::vector<PageScript> page_scripts;
   BridgeHandler bridge;
   const EmbeddedAssets* assets = nullptr;  // served on the local app origin
+  // Files dropped from other programs, when the window takes file drops.
+  std::function<void(const FileDrop&)> on_file_drop;
 };
 
 // Creates the web view of one window: its data directory and persistent

@@ -7,20 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/acl/program_tables.h"
+
 namespace zm {
 namespace {
 
 constexpr const char* kFallbackPage = "app://localhost/index.html";
 constexpr const char* kWorkspacePage = "https://workspace.zelvo-meridan.example/dashboard";
 
-const GrantTables& program_tables() {
-  static const GrantTables tables = [] {
-    Result<GrantTables> built = make_grant_tables();
-    if (!built) ADD_FAILURE() << built.error().message;
-    return built ? std::move(built).value() : GrantTables{};
-  }();
-  return tables;
-}
+using testing::program_tables;
 
 // What a decision should come out as: allowed, or refused with exactly this
 // message.

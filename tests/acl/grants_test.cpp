@@ -6,19 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/acl/program_tables.h"
+
 namespace zm {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-const GrantTables& program_tables() {
-  static const GrantTables tables = [] {
-    Result<GrantTables> built = make_grant_tables();
-    if (!built) ADD_FAILURE() << built.error().message;
-    return built ? std::move(built).value() : GrantTables{};
-  }();
-  return tables;
-}
+using testing::program_tables;
 
 Strings keys_of(const std::map<std::string, std::vector<GrantEntry>, std::less<>>& table) {
   Strings keys;

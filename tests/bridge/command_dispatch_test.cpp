@@ -8,6 +8,7 @@
 #include "shell/command_dispatch.h"
 #include "shell/extension.h"
 #include "shell/main_thread.h"
+#include "tests/support/no_app.h"
 
 namespace zm {
 namespace {
@@ -76,12 +77,7 @@ TEST(CheckArgs, RefusesWrongOrMissingArgumentsBeforeTheCommandRuns) {
   }
 }
 
-class NoApp : public AppHandle {
- public:
-  const AppConfig& config() const override { std::abort(); }
-  std::vector<std::shared_ptr<Window>> windows() override { return {}; }
-  std::shared_ptr<Window> window(std::string_view) override { return nullptr; }
-};
+using testing::NoApp;
 
 class DispatcherTest : public ::testing::Test {
  protected:

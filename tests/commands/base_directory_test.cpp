@@ -10,6 +10,7 @@
 #include "shell/commands/bundle_type.h"
 #include "shell/commands/path_commands.h"
 #include "shell/extension.h"
+#include "tests/support/no_app.h"
 
 namespace zm {
 namespace {
@@ -244,15 +245,7 @@ TEST(BundleType, OnlyWhatCanBeChecked) {
 }
 
 // The group as the bridge gets it, run with a made-up environment.
-class NoApp : public AppHandle {
- public:
-  const AppConfig& config() const override { return config_; }
-  std::vector<std::shared_ptr<Window>> windows() override { return {}; }
-  std::shared_ptr<Window> window(std::string_view) override { return nullptr; }
-
- private:
-  AppConfig config_;
-};
+using testing::NoApp;
 
 Result<Json> call(const CommandGroup& group, const std::string& command, Json args) {
   for (const CommandSpec& spec : group.commands) {

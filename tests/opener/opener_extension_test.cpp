@@ -7,19 +7,12 @@
 
 #include "config/app_config.h"
 #include "integration/opener/link_click_script.h"
+#include "tests/support/no_app.h"
 
 namespace zm {
 namespace {
 
-class NoApp : public AppHandle {
- public:
-  const AppConfig& config() const override { return config_; }
-  std::vector<std::shared_ptr<Window>> windows() override { return {}; }
-  std::shared_ptr<Window> window(std::string_view) override { return nullptr; }
-
- private:
-  AppConfig config_;
-};
+using testing::NoApp;
 
 const CommandSpec* find(const CommandGroup& group, const std::string& name) {
   for (const CommandSpec& spec : group.commands)

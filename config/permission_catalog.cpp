@@ -156,14 +156,6 @@ constexpr std::array<GroupSource, 12> kGroups = {{
      .default_allows = kWindowStateDefaultAllows},
 }};
 
-std::string hyphenated(std::string_view prefix, std::string_view command) {
-  std::string name;
-  name.reserve(prefix.size() + 1 + command.size());
-  name.append(prefix).push_back('-');
-  for (char c : command) name.push_back(c == '_' ? '-' : c);
-  return name;
-}
-
 PermissionManifest make_manifest(const GroupSource& group) {
   PermissionManifest manifest;
   for (std::string_view command : group.commands) {
@@ -189,10 +181,6 @@ PermissionManifest make_manifest(const GroupSource& group) {
 }
 
 }  // namespace
-
-std::string allow_permission_name(std::string_view command) { return hyphenated("allow", command); }
-
-std::string deny_permission_name(std::string_view command) { return hyphenated("deny", command); }
 
 PermissionCatalog make_permission_catalog() {
   PermissionCatalog catalog;

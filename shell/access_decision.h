@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "config/grants.h"
+#include "shell/grants.h"
 
 namespace zm {
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "shell/context.h"
 #include "shell/extension.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace zm {
 
@@ -19,6 +20,14 @@ class AppBuilder {
     return *this;
   }
 
+  // Makes every web view accept `allowance.pem` for its host. For test and
+  // demo builds that stand in a local site for the real one; a release build
+  // never calls it.
+  AppBuilder& allow_certificate(CertificateAllowance allowance) {
+    allowed_certificate_ = std::move(allowance);
+    return *this;
+  }
+
   // Builds the shell and runs its event loop. When the last window is gone
   // the process exits with status 0 from inside; the call returns only when
   // building the shell failed, with that error.
@@ -28,6 +37,7 @@ class AppBuilder {
   int argc_;
   char** argv_;
   std::vector<std::unique_ptr<Extension>> extensions_;
+  std::optional<CertificateAllowance> allowed_certificate_;
 };
 
 }  // namespace zm

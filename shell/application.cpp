@@ -7,14 +7,16 @@
 #include "shell/app_builder.h"
 #include "shell/bridge_scripts.h"
 #include "shell/commands/builtin_groups.h"
-#include "shell/fatal.h"
-#include "shell/main_thread.h"
+#include "base/fatal.h"
+#include "base/main_thread.h"
 #include "shell/web_view.h"
 
 namespace zm {
 
-Application::Application(Context context, std::vector<std::unique_ptr<Extension>> extensions)
+Application::Application(Context context, std::vector<std::unique_ptr<Extension>> extensions,
+                         std::optional<CertificateAllowance> allowed_certificate)
     : context_(std::move(context)),
+      allowed_certificate_(std::move(allowed_certificate)),
       access_(std::move(context_.grants)),
       extensions_(std::move(extensions)) {}
 
@@ -104,6 +106,7 @@ void Application::on_bridge_message(const std::string& label, BridgeMessage mess
 Result<void> Application::create_window(const WindowDefinition& definition) {
   WebViewOptions options{context_.config.identifier, {}};
   options.assets = context_.assets;
+  options.allowed_certificate = allowed_certificate_ ? &*allowed_certificate_ : nullptr;
   options.bridge = [this, label = definition.label](BridgeMessage message, BridgeAnswer answer) {
     on_bridge_message(label, std::move(message), std::move(answer));
   };
@@ -184,7 +187,7 @@ Error AppBuilder::run(Context context) && {
   // The application lives until the process exits; extensions may keep
   // references to it from their hooks.
   static Application* application = nullptr;
-  application = new Application(std::move(context), std::move(extensions_));
+  application = new Application(std::move(context), std::move(extensions_), std::move(allowed_certificate_));
   if (auto built = application->build(argc_, argv_); !built) return built.error();
   const int status = application->run(argc_ > 0 ? argv_[0] : "zelvo-meridan");
   std::exit(status);

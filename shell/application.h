@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "shell/context.h"
 #include "shell/event_hub.h"
 #include "shell/extension.h"
-#include "shell/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 #include "shell/resource_table.h"
 #include "shell/shell_services.h"
 #include "shell/webview_window.h"
@@ -23,7 +24,8 @@ namespace zm {
 // Lives on the main thread; the AppHandle queries hop there from workers.
 class Application final : public AppHandle, public ShellServices {
  public:
-  Application(Context context, std::vector<std::unique_ptr<Extension>> extensions);
+  Application(Context context, std::vector<std::unique_ptr<Extension>> extensions,
+              std::optional<CertificateAllowance> allowed_certificate = std::nullopt);
 
   // Initialises GTK with the command line and builds the shell. GTK failing
   // to initialise is fatal here; other failures come back as errors.
@@ -51,6 +53,7 @@ class Application final : public AppHandle, public ShellServices {
   static void on_activate(GApplication*, gpointer self);
 
   Context context_;
+  std::optional<CertificateAllowance> allowed_certificate_;
   AccessControl access_;
   Dispatcher dispatcher_{access_};
   EventHub events_;

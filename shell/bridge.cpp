@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "shell/bridge_scripts.h"
-#include "shell/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 namespace zm {
 

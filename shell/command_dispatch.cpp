@@ -3,8 +3,8 @@
 #include <limits>
 #include <memory>
 
-#include "shell/main_thread.h"
-#include "shell/task_pool.h"
+#include "base/main_thread.h"
+#include "base/task_pool.h"
 
 namespace zm {
 

@@ -7,7 +7,7 @@
 
 #include "shell/access_decision.h"
 #include "shell/command.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace zm {
 

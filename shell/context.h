@@ -1,17 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
-#include "assets/embedded_assets.h"
-#include "config/app_config.h"
-#include "config/grants.h"
-#include "config/package_info.h"
+#include "shell/app_config.h"
+#include "shell/asset_source.h"
+#include "shell/grants.h"
+#include "shell/package_info.h"
 
 namespace zm {
 
-// The compiled-in context: built once before the shell starts, read-only
-// afterwards, owned by the shell from the run on.
+// The description the shell runs: built once by the program before the shell
+// starts, read-only afterwards, owned by the shell from the run on.
 struct Context {
   AppConfig config;
   PackageInfo package;
@@ -19,10 +21,19 @@ struct Context {
   std::span<const uint8_t> icon_rgba;
   uint32_t icon_width = 0;
   uint32_t icon_height = 0;
-  // The frontend served on the local app origin; static data.
-  const EmbeddedAssets* assets = nullptr;
+  // What the web views serve on the shell's own secure scheme; it outlives
+  // the shell (static data in the program).
+  const AssetSource* assets = nullptr;
   // The access-control tables, resolved from the catalog and the capability.
   GrantTables grants;
+};
+
+// A certificate the web views accept for one host although no authority
+// vouches for it. Only test and demo builds hand one to the shell; a release
+// build has none, so the shell has no such trust unless it is given.
+struct CertificateAllowance {
+  std::string pem;
+  std::string host;  // with an optional ":port", which the engine ignores
 };
 
 }  // namespace zm

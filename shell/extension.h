@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/command.h"
-#include "shell/result.h"
+#include "base/result.h"
 #include "shell/window.h"
 
 namespace zm {

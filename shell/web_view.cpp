@@ -8,14 +8,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "assets/app_scheme.h"
-#include "assets/window_origin.h"
-#include "config/build_settings.h"
-#include "shell/gobject_ptr.h"
-#include "shell/user_dirs.h"
-#ifdef ZELVO_HAVE_TEST_TRUSTED_CERT
-#include "config/test_trusted_cert.h"
-#endif
+#include "shell/app_scheme.h"
+#include "shell/window_origin.h"
+#include "base/gobject_ptr.h"
+#include "base/user_dirs.h"
 
 namespace zm {
 
@@ -128,15 +124,15 @@ void apply_settings(WebKitWebView* view, const WindowDefinition& definition) {
   }
 }
 
-// The workspace host without its port: the engine's certificate allowance
-// is per host.
-[[maybe_unused]] std::string host_without_port(std::string host) {
+// The host without its port: the engine's certificate allowance is per host.
+std::string host_without_port(std::string host) {
   if (auto colon = host.rfind(':'); colon != std::string::npos && host.find(']') == std::string::npos)
     host.resize(colon);
   return host;
 }
 
-Result<GRef<WebKitWebContext>> make_context(const std::optional<std::string>& data_dir) {
+Result<GRef<WebKitWebContext>> make_context(const std::optional<std::string>& data_dir,
+                                             const CertificateAllowance* allowed_certificate) {
   GRef<WebKitWebContext> context;
   if (data_dir) {
     GRef<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
@@ -150,15 +146,17 @@ Result<GRef<WebKitWebContext>> make_context(const std::optional<std::string>& da
   } else {
     context = GRef<WebKitWebContext>(webkit_web_context_new());
   }
-#ifdef ZELVO_HAVE_TEST_TRUSTED_CERT
-  // Test and demo builds only: accept the generated certificate of the local
-  // stand-in workspace site. Release builds have no such code path.
-  g_autoptr(GError) error = nullptr;
-  g_autoptr(GTlsCertificate) certificate = g_tls_certificate_new_from_pem(kTestTrustedCertPem, -1, &error);
-  if (!certificate) return Error{std::string("test certificate: ") + error->message};
-  webkit_web_context_allow_tls_certificate_for_host(
-      context.get(), certificate, host_without_port(ZELVO_WORKSPACE_HOST).c_str());
-#endif
+  if (allowed_certificate) {
+    // Test and demo builds only: the program hands over the generated
+    // certificate of its local stand-in workspace site. Without one the
+    // engine's own trust decides alone.
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GTlsCertificate) certificate =
+        g_tls_certificate_new_from_pem(allowed_certificate->pem.c_str(), -1, &error);
+    if (!certificate) return Error{std::string("test certificate: ") + error->message};
+    webkit_web_context_allow_tls_certificate_for_host(
+        context.get(), certificate, host_without_port(allowed_certificate->host).c_str());
+  }
   return context;
 }
 
@@ -181,7 +179,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
                  std::strerror(code)};
   }
 
-  auto context = make_context(data_dir);
+  auto context = make_context(data_dir, options.allowed_certificate);
   if (!context) return context.error();
 
   GRef<WebKitUserContentManager> content(webkit_user_content_manager_new());

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "assets/embedded_assets.h"
-#include "config/app_config.h"
+#include "shell/app_config.h"
+#include "shell/asset_source.h"
 #include "shell/bridge.h"
+#include "shell/context.h"
 #include "shell/file_drop.h"
 #include "shell/extension.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace zm {
 
@@ -18,7 +19,9 @@ struct WebViewOptions {
   std::string identifier;  // names the per-user data directory
   std::vector<PageScript> page_scripts;
   BridgeHandler bridge;
-  const EmbeddedAssets* assets = nullptr;  // served on the local app origin
+  const AssetSource* assets = nullptr;  // served on the local app origin
+  // A certificate the web view accepts for one host; test and demo builds only.
+  const CertificateAllowance* allowed_certificate = nullptr;
   // Files dropped from other programs, when the window takes file drops.
   std::function<void(const FileDrop&)> on_file_drop;
 };

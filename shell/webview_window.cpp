@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/main_thread.h"
+#include "base/main_thread.h"
 
 namespace zm {
 

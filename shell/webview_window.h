@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "config/app_config.h"
+#include "shell/app_config.h"
 #include "shell/context.h"
 #include "shell/window.h"
 

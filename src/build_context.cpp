@@ -2,9 +2,14 @@
 
 #include <glib.h>
 
-#include "assets/embedded_assets.h"
+#include "assets/embedded_asset_source.h"
+#include "config/app_config.h"
 #include "config/default_window_icon.h"
 #include "config/grants.h"
+#include "config/package_info.h"
+#ifdef ZELVO_HAVE_TEST_TRUSTED_CERT
+#include "config/test_trusted_cert.h"
+#endif
 
 namespace zm {
 
@@ -38,11 +43,19 @@ Result<Context> build_context() {
   context.icon_width = icon.width;
   context.icon_height = icon.height;
 
-  context.assets = &embedded_assets();
+  context.assets = &embedded_asset_source();
   auto grants = make_grant_tables();
   if (!grants) return Error{"access-control tables: " + grants.error().message};
   context.grants = std::move(grants.value());
   return context;
+}
+
+std::optional<CertificateAllowance> test_certificate_allowance() {
+#ifdef ZELVO_HAVE_TEST_TRUSTED_CERT
+  return CertificateAllowance{.pem = kTestTrustedCertPem, .host = workspace_host()};
+#else
+  return std::nullopt;
+#endif
 }
 
 }  // namespace zm

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include "base/result.h"
 #include "shell/context.h"
-#include "shell/result.h"
 
 namespace zm {
 
@@ -9,5 +11,10 @@ namespace zm {
 // version are constants; a failure to parse them is a build mistake and ends
 // the start.
 Result<Context> build_context();
+
+// The generated certificate of the local stand-in workspace site, for the
+// workspace host, in test and demo builds; nothing in a release build, which
+// has no such code path.
+std::optional<CertificateAllowance> test_certificate_allowance();
 
 }  // namespace zm

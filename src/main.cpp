@@ -3,10 +3,10 @@
 #include <cstring>
 #include <optional>
 
+#include "base/fatal.h"
 #include "integration/opener/opener_extension.h"
 #include "integration/window_state/window_state_extension.h"
 #include "shell/app_builder.h"
-#include "shell/fatal.h"
 #include "src/build_context.h"
 
 namespace {
@@ -44,6 +44,7 @@ zm::Context build_context_on_big_stack() {
 int main(int argc, char** argv) {
   zm::AppBuilder builder(argc, argv);
   builder.extension(zm::make_opener_extension()).extension(zm::make_window_state_extension());
+  if (auto allowance = zm::test_certificate_allowance()) builder.allow_certificate(std::move(*allowance));
   zm::Context context = build_context_on_big_stack();
   zm::Error error = std::move(builder).run(std::move(context));
   zm::fatal("error while running the Zelvo Meridan desktop app: " + error.message);

@@ -2,7 +2,7 @@
 
 #include "integration/opener/scope_pattern.h"
 #include "shell/command.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace zm {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "integration/window_state/geometry_record.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace zm {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "shell/result.h"
-#include "shell/user_dirs.h"
+#include "base/result.h"
+#include "base/user_dirs.h"
 
 namespace zm {
 

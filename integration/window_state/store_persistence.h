@@ -7,7 +7,7 @@
 #include "integration/window_state/geometry_record.h"
 #include "integration/window_state/store_location.h"
 #include "integration/window_state/window_state_context.h"
-#include "shell/result.h"
+#include "base/result.h"
 #include "shell/window.h"
 
 namespace zm {

@@ -7,7 +7,7 @@
 #include "integration/window_state/geometry_bits.h"
 #include "integration/window_state/window_state_context.h"
 #include "shell/extension.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace zm {
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "config/app_config.h"
+#include "shell/app_config.h"
 #include "integration/window_state/store_persistence.h"
 #include "integration/window_state/window_state_commands.h"
 #include "integration/window_state/window_tracking.h"
-#include "shell/main_thread.h"
+#include "base/main_thread.h"
 
 namespace zm {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace zm {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/result.h"
-#include "shell/user_dirs.h"
+#include "base/result.h"
+#include "base/user_dirs.h"
 
 namespace zm {
 

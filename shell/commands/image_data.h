@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/resource_table.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace zm {
 

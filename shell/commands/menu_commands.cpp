@@ -10,8 +10,8 @@
 #include "shell/commands/monitor_geometry.h"
 #include "shell/commands/pixbuf_image.h"
 #include "shell/commands/window_lookup.h"
-#include "shell/gobject_ptr.h"
-#include "shell/main_thread.h"
+#include "base/gobject_ptr.h"
+#include "base/main_thread.h"
 #include "shell/resource_table.h"
 
 // The page's menus on screen. The tree in menu_model is the truth; toolkit

@@ -12,7 +12,7 @@
 
 #include "shell/commands/image_data.h"
 #include "shell/resource_table.h"
-#include "shell/result.h"
+#include "base/result.h"
 
 // The menus that pages build, as a plain tree of resources. The toolkit menus
 // shown on screen are drawn from this tree whenever they are needed, so the

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/result.h"
+#include "base/result.h"
 
 // Lexical POSIX path operations for the page's path commands. Nothing here
 // touches the file system: "a/../b" is "b" whether or not "a" is a symbolic

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "shell/commands/image_data.h"
-#include "shell/gobject_ptr.h"
-#include "shell/result.h"
+#include "base/gobject_ptr.h"
+#include "base/result.h"
 
 namespace zm {
 

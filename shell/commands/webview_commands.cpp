@@ -6,8 +6,8 @@
 #include "shell/commands/monitor_geometry.h"
 #include "shell/commands/window_args.h"
 #include "shell/commands/window_lookup.h"
-#include "shell/gobject_ptr.h"
-#include "shell/main_thread.h"
+#include "base/gobject_ptr.h"
+#include "base/main_thread.h"
 
 namespace zm {
 

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/app_config.h"
-#include "shell/result.h"
+#include "shell/app_config.h"
+#include "base/result.h"
 
 // Page-supplied values of the window commands, checked and turned into what
 // the toolkit glue needs. Pages are untrusted: every value is validated here.

@@ -10,8 +10,8 @@
 #include "shell/commands/theme_preference.h"
 #include "shell/commands/window_args.h"
 #include "shell/commands/window_lookup.h"
-#include "shell/gobject_ptr.h"
-#include "shell/main_thread.h"
+#include "base/gobject_ptr.h"
+#include "base/main_thread.h"
 #include "shell/resource_table.h"
 
 // Sizes and positions that pages send and receive are physical pixels: the

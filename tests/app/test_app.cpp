@@ -28,12 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "assets/embedded_asset_source.h"
+#include "base/fatal.h"
 #include "config/grants.h"
 #include "config/permission_catalog.h"
 #include "integration/opener/opener_extension.h"
 #include "integration/window_state/window_state_extension.h"
 #include "shell/app_builder.h"
-#include "shell/fatal.h"
 #include "src/build_context.h"
 
 namespace zm::test_app {
@@ -74,7 +75,8 @@ zm::Result<zm::Context> build_test_context() {
   windows[0].url = normalised;
 
   static const zm::EmbeddedAssets assets(zm::test_app::asset_table());
-  context.value().assets = &assets;
+  static const zm::EmbeddedAssetSource source(assets);
+  context.value().assets = &source;
 
   zm::Capability capability{.windows = {"main"},
                             .local = true,
@@ -90,6 +92,7 @@ zm::Result<zm::Context> build_test_context() {
 int main(int argc, char** argv) {
   zm::AppBuilder builder(argc, argv);
   builder.extension(zm::make_opener_extension()).extension(zm::make_window_state_extension());
+  if (auto allowance = zm::test_certificate_allowance()) builder.allow_certificate(std::move(*allowance));
   auto context = build_test_context();
   if (!context) zm::fatal("error while building the test app's context: " + context.error().message);
   zm::Error error = std::move(builder).run(std::move(context.value()));

@@ -7,7 +7,7 @@
 #include "config/grants.h"
 #include "shell/command_dispatch.h"
 #include "shell/extension.h"
-#include "shell/main_thread.h"
+#include "base/main_thread.h"
 #include "tests/support/no_app.h"
 
 namespace zm {

@@ -13,7 +13,7 @@
 #include <ostream>
 #include <string>
 
-#include "shell/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 namespace zm {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/result.h"
+#include "base/result.h"
 
 // Request rules of the local workspace test site. Nothing here touches the
 // network or the file system: the server glue asks these functions what a

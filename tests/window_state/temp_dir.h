@@ -8,7 +8,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
-#include "shell/user_dirs.h"
+#include "base/user_dirs.h"
 
 namespace zm::testing {
 

@@ -13,7 +13,7 @@
 #include "integration/window_state/store_format.h"
 #include "integration/window_state/window_state_extension.h"
 #include "integration/window_state/window_tracking.h"
-#include "shell/main_thread.h"
+#include "base/main_thread.h"
 #include "temp_dir.h"
 
 namespace zm {

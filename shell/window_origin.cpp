@@ -1,4 +1,4 @@
-#include "assets/window_origin.h"
+#include "shell/window_origin.h"
 
 #include <glib.h>
 

@@ -1,14 +1,12 @@
-#include "assets/app_scheme.h"
+#include "shell/app_scheme.h"
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
 #include <utility>
 
-#include "assets/asset_request.h"
-#include "assets/asset_response.h"
-#include "shell/main_thread.h"
-#include "shell/task_pool.h"
+#include "base/main_thread.h"
+#include "base/task_pool.h"
 
 namespace zm {
 
@@ -18,7 +16,7 @@ constexpr char kWindowOriginKey[] = "zelvo-window-origin";
 constexpr char kSchemeInstalledKey[] = "zelvo-app-scheme-installed";
 constexpr char kOpaqueOrigin[] = "null";
 
-void finish(WebKitURISchemeRequest* request, AssetResponse&& answer) {
+void finish(WebKitURISchemeRequest* request, SchemeResponse&& answer) {
   // The body moves into the GBytes, which frees it whenever the engine is
   // done reading the stream.
   auto* body = new std::string(std::move(answer.body));
@@ -29,8 +27,7 @@ void finish(WebKitURISchemeRequest* request, AssetResponse&& answer) {
   g_autoptr(WebKitURISchemeResponse) response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
-  const std::string content_type(answer.content_type());
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
 
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : answer.headers) {
@@ -43,9 +40,9 @@ void finish(WebKitURISchemeRequest* request, AssetResponse&& answer) {
 
 // Runs on the main thread for every request any view of the context makes to
 // the app origin. The URI comes from the untrusted web process; it is only
-// ever matched against the compiled-in table.
+// ever handed to the source, which must treat it as untrusted.
 void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
-  const auto* assets = static_cast<const EmbeddedAssets*>(user_data);
+  const auto* source = static_cast<const AssetSource*>(user_data);
 
   // The view is the engine's, not the page's claim, so its recorded origin is
   // the one to send. A view registered without an origin gets "null".
@@ -63,9 +60,9 @@ void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
   // the main loop end before the answer runs, the reference goes with the
   // process.
   auto* pending = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
-  task_pool::spawn([assets, pending, uri = std::string(webkit_uri_scheme_request_get_uri(request)),
+  task_pool::spawn([source, pending, uri = std::string(webkit_uri_scheme_request_get_uri(request)),
                     window_origin = std::string(origin)] {
-    AssetResponse answer = respond_to_asset_request(uri, window_origin, *assets);
+    SchemeResponse answer = source->respond(uri, window_origin);
     main_thread::post(
         [pending, answer = std::move(answer)]() mutable {
           g_autoptr(WebKitURISchemeRequest) request = pending;
@@ -77,8 +74,8 @@ void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebView* web_view, std::string window_origin, const EmbeddedAssets& assets) {
-  const std::string scheme(kAppScheme);
+void register_app_scheme(WebKitWebView* web_view, std::string window_origin, const AssetSource& source) {
+  const std::string scheme(source.scheme());
   WebKitWebContext* context = webkit_web_view_get_context(web_view);
 
   // Secure first, so the scheme is never usable as an insecure origin, even
@@ -89,10 +86,10 @@ void register_app_scheme(WebKitWebView* web_view, std::string window_origin, con
   g_object_set_data_full(G_OBJECT(web_view), kWindowOriginKey, g_strdup(window_origin.c_str()), g_free);
 
   if (g_object_get_data(G_OBJECT(context), kSchemeInstalledKey) == nullptr) {
-    // The context keeps only a pointer to the set; the caller guarantees it
+    // The context keeps only a pointer to the source; the caller guarantees it
     // outlives the context.
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), handle_request,
-                                           const_cast<EmbeddedAssets*>(&assets), nullptr);
+                                           const_cast<AssetSource*>(&source), nullptr);
     g_object_set_data(G_OBJECT(context), kSchemeInstalledKey, GINT_TO_POINTER(1));
   }
 }

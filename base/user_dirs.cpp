@@ -1,4 +1,4 @@
-#include "shell/user_dirs.h"
+#include "base/user_dirs.h"
 
 #include <pwd.h>
 #include <unistd.h>

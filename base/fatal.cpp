@@ -1,4 +1,4 @@
-#include "shell/fatal.h"
+#include "base/fatal.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/main_thread.h"
+#include "base/main_thread.h"
 
 namespace zm {
 

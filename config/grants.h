@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/permission_catalog.h"
 #include "shell/grants.h"
 
 namespace zm {

@@ -12,7 +12,6 @@ namespace zm {
 
 namespace {
 
-constexpr char kWindowOriginKey[] = "zelvo-window-origin";
 constexpr char kSchemeInstalledKey[] = "zelvo-app-scheme-installed";
 constexpr char kOpaqueOrigin[] = "null";
 
@@ -38,19 +37,24 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse&& answer) {
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
+// What a context's handler serves and for whom; lives as long as the context.
+struct Served {
+  const AssetSource* source;
+  OriginOf origin_of;
+};
+
 // Runs on the main thread for every request any view of the context makes to
 // the app origin. The URI comes from the untrusted web process; it is only
 // ever handed to the source, which must treat it as untrusted.
 void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
-  const auto* source = static_cast<const AssetSource*>(user_data);
+  const auto* served = static_cast<const Served*>(user_data);
+  const AssetSource* source = served->source;
 
-  // The view is the engine's, not the page's claim, so its recorded origin is
-  // the one to send. A view registered without an origin gets "null".
-  const char* origin = kOpaqueOrigin;
+  // The view is the engine's, not the page's claim, so the origin of its
+  // window is the one to send. A view of no known window gets "null".
+  std::string origin = kOpaqueOrigin;
   if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
-    if (auto* recorded = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kWindowOriginKey))) {
-      origin = recorded;
-    }
+    if (served->origin_of) origin = served->origin_of(view);
   }
 
   // The request stays alive until it is finished. The reference taken here
@@ -61,7 +65,7 @@ void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
   // process.
   auto* pending = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
   task_pool::spawn([source, pending, uri = std::string(webkit_uri_scheme_request_get_uri(request)),
-                    window_origin = std::string(origin)] {
+                    window_origin = std::move(origin)] {
     SchemeResponse answer = source->respond(uri, window_origin);
     main_thread::post(
         [pending, answer = std::move(answer)]() mutable {
@@ -74,7 +78,7 @@ void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebView* web_view, std::string window_origin, const AssetSource& source) {
+void register_app_scheme(WebKitWebView* web_view, const AssetSource& source, OriginOf origin_of) {
   const std::string scheme(source.scheme());
   WebKitWebContext* context = webkit_web_view_get_context(web_view);
 
@@ -83,13 +87,12 @@ void register_app_scheme(WebKitWebView* web_view, std::string window_origin, con
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
                                                         scheme.c_str());
 
-  g_object_set_data_full(G_OBJECT(web_view), kWindowOriginKey, g_strdup(window_origin.c_str()), g_free);
-
   if (g_object_get_data(G_OBJECT(context), kSchemeInstalledKey) == nullptr) {
-    // The context keeps only a pointer to the source; the caller guarantees it
-    // outlives the context.
+    // The context owns the record and frees it with itself; the source it
+    // points to is the caller's, which outlives the context.
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), handle_request,
-                                           const_cast<AssetSource*>(&source), nullptr);
+                                           new Served{&source, std::move(origin_of)},
+                                           [](gpointer data) { delete static_cast<Served*>(data); });
     g_object_set_data(G_OBJECT(context), kSchemeInstalledKey, GINT_TO_POINTER(1));
   }
 }

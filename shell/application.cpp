@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/try.h"
 #include "shell/app_builder.h"
 #include "shell/bridge_scripts.h"
 #include "shell/commands/builtin_groups.h"
@@ -107,6 +108,11 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
   WebViewOptions options{context_.config.identifier, {}};
   options.assets = context_.assets;
   options.allowed_certificate = allowed_certificate_ ? &*allowed_certificate_ : nullptr;
+  options.origin_of = [this](WebKitWebView* view) -> std::string {
+    for (const auto& window : windows_)
+      if (window->web_view() == view) return window->origin();
+    return "null";
+  };
   options.bridge = [this, label = definition.label](BridgeMessage message, BridgeAnswer answer) {
     on_bridge_message(label, std::move(message), std::move(answer));
   };
@@ -127,7 +133,7 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
   windows_.push_back(window);
 
   for (auto& extension : extensions_) extension->window_created(*this, window);
-  window->present_and_load(definition);
+  window->present_and_load();
   return success();
 }
 
@@ -188,7 +194,7 @@ Error AppBuilder::run(Context context) && {
   // references to it from their hooks.
   static Application* application = nullptr;
   application = new Application(std::move(context), std::move(extensions_), std::move(allowed_certificate_));
-  if (auto built = application->build(argc_, argv_); !built) return built.error();
+  ZM_TRY(application->build(argc_, argv_));
   const int status = application->run(argc_ > 0 ? argv_[0] : "zelvo-meridan");
   std::exit(status);
 }

@@ -39,4 +39,11 @@ std::vector<EventHub::Listener> EventHub::listeners(std::string_view event,
   return found;
 }
 
+Result<void> EventHub::check_event_name(std::string_view name) {
+  if (!valid_event_name(name))
+    return Error{"invalid event name `" + std::string(name) +
+                 "`: only alphanumeric characters, `-`, `/`, `:` and `_` are allowed"};
+  return success();
+}
+
 }  // namespace zm

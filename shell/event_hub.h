@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace zm {
 
 // The page listeners of host events: which web view listens to which event
@@ -22,6 +24,8 @@ class EventHub {
   // Event names are limited to letters, digits and "-/:_", so they can never
   // be mistaken for anything but a name.
   static bool valid_event_name(std::string_view name);
+  // The same check as the answer a command gives a page for a bad name.
+  static Result<void> check_event_name(std::string_view name);
 
   uint32_t listen(std::string webview_label, std::string event, uint32_t handler);
   // Removes the listener of that web view; false when there is none.

@@ -3,6 +3,8 @@
 #include <set>
 #include <utility>
 
+#include "base/try.h"
+
 namespace zm {
 
 GlobPattern::GlobPattern(std::string text)
@@ -146,7 +148,7 @@ Result<GrantTables> resolve_grants(const PermissionCatalog& catalog,
   GrantTables tables;
   for (const Capability& capability : capabilities) {
     Resolver resolver(catalog, capability, tables);
-    if (Result<void> done = resolver.resolve_all(); !done) return done.error();
+    ZM_TRY(resolver.resolve_all());
   }
   // Entries with no origin at all could never match; they are dropped so that
   // every key in the tables means something.

@@ -2,108 +2,16 @@
 
 #include <glib/gstdio.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstring>
 
 #include "shell/app_scheme.h"
-#include "shell/window_origin.h"
 #include "base/gobject_ptr.h"
 #include "base/user_dirs.h"
 
 namespace zm {
 
 namespace {
-
-constexpr guint kBackButton = 8;
-constexpr guint kForwardButton = 9;
-
-// Side buttons held down, in the page's bit encoding (8 back, 16 forward).
-// GDK has no state mask for them, so the view remembers its own.
-constexpr const char* kSideButtonsKey = "zelvo-side-buttons";
-constexpr const char* kClickCountKey = "zelvo-click-count";
-
-int32_t clamp_to_i32(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
-}
-
-int page_buttons(guint state, guint side) {
-  int buttons = 0;
-  if (state & GDK_BUTTON1_MASK) buttons |= 1;
-  if (state & GDK_BUTTON3_MASK) buttons |= 2;
-  if (state & GDK_BUTTON2_MASK) buttons |= 4;
-  return buttons | static_cast<int>(side);
-}
-
-struct SideButtonReply {
-  GRef<WebKitWebView> view;
-  int page_button;  // 3 back, 4 forward
-};
-
-void on_mouseup_dispatched(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<SideButtonReply> reply(static_cast<SideButtonReply*>(data));
-  g_autoptr(GError) error = nullptr;
-  g_autoptr(JSCValue) value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  // dispatchEvent answers false when a listener cancelled the event; a script
-  // error (no document yet) counts as not cancelled.
-  bool not_cancelled = !value || !jsc_value_is_boolean(value) || jsc_value_to_boolean(value);
-  if (!not_cancelled) return;
-  if (reply->page_button == 3) webkit_web_view_go_back(reply->view.get());
-  else webkit_web_view_go_forward(reply->view.get());
-}
-
-gboolean on_side_button(GtkWidget* widget, GdkEventButton* event, gpointer) {
-  if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
-  auto* view = WEBKIT_WEB_VIEW(widget);
-  const bool press = event->type != GDK_BUTTON_RELEASE;
-  const int page_button = event->button == kBackButton ? 3 : 4;
-  const guint bit = event->button == kBackButton ? 8 : 16;
-
-  guint side = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(view), kSideButtonsKey));
-  side = press ? (side | bit) : (side & ~bit);
-  g_object_set_data(G_OBJECT(view), kSideButtonsKey, GUINT_TO_POINTER(side));
-
-  int detail = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kClickCountKey));
-  if (press) {
-    detail = event->type == GDK_3BUTTON_PRESS ? 3 : event->type == GDK_2BUTTON_PRESS ? 2 : 1;
-    g_object_set_data(G_OBJECT(view), kClickCountKey, GINT_TO_POINTER(detail));
-  }
-  // GTK sends a plain press before each double/triple press; the page gets
-  // one mousedown per physical press, so the extra synthesized ones are
-  // dropped.
-  if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) return TRUE;
-
-  g_autofree gchar* script = g_strdup_printf(
-      "(() => {"
-      "const x = %d, y = %d;"
-      "const target = document.elementFromPoint(x, y) || document.body || document.documentElement;"
-      "if (!target) return true;"
-      "return target.dispatchEvent(new MouseEvent('%s', {"
-      "bubbles: true, cancelable: true, composed: true, view: window,"
-      "button: %d, buttons: %d, detail: %d, clientX: x, clientY: y,"
-      "screenX: %d, screenY: %d,"
-      "ctrlKey: %s, shiftKey: %s, altKey: %s, metaKey: %s}));"
-      "})()",
-      clamp_to_i32(event->x), clamp_to_i32(event->y), press ? "mousedown" : "mouseup", page_button,
-      page_buttons(event->state, side), detail, clamp_to_i32(event->x_root),
-      clamp_to_i32(event->y_root), (event->state & GDK_CONTROL_MASK) ? "true" : "false",
-      (event->state & GDK_SHIFT_MASK) ? "true" : "false",
-      (event->state & GDK_MOD1_MASK) ? "true" : "false",
-      (event->state & (GDK_SUPER_MASK | GDK_META_MASK)) ? "true" : "false");
-
-  GAsyncReadyCallback done = nullptr;
-  gpointer data = nullptr;
-  if (!press) {
-    done = on_mouseup_dispatched;
-    data = new SideButtonReply{GRef<WebKitWebView>::retain(view), page_button};
-  }
-  webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, done, data);
-  return TRUE;
-}
 
 // A page that closes its own window loses its web view; the native window
 // stays open, empty, until the user closes it.
@@ -198,10 +106,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
                                             context.value().get(), "user-content-manager",
                                             content.get(), nullptr));
   apply_settings(view, definition);
-  if (options.assets) register_app_scheme(view, window_origin_for(definition.url), *options.assets);
-  gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
-  g_signal_connect(view, "button-press-event", G_CALLBACK(on_side_button), nullptr);
-  g_signal_connect(view, "button-release-event", G_CALLBACK(on_side_button), nullptr);
+  if (options.assets) register_app_scheme(view, *options.assets, options.origin_of);
   g_signal_connect(view, "close", G_CALLBACK(on_page_close), nullptr);
   if (definition.drag_drop_enabled && options.on_file_drop) take_file_drops(view, options.on_file_drop);
   return view;

@@ -7,6 +7,7 @@
 
 #include "shell/app_config.h"
 #include "shell/asset_source.h"
+#include "shell/app_scheme.h"
 #include "shell/bridge.h"
 #include "shell/context.h"
 #include "shell/file_drop.h"
@@ -20,6 +21,8 @@ struct WebViewOptions {
   std::vector<PageScript> page_scripts;
   BridgeHandler bridge;
   const AssetSource* assets = nullptr;  // served on the local app origin
+  // The origin a web view's window answers for; see register_app_scheme.
+  OriginOf origin_of;
   // A certificate the web view accepts for one host; test and demo builds only.
   const CertificateAllowance* allowed_certificate = nullptr;
   // Files dropped from other programs, when the window takes file drops.
@@ -28,8 +31,9 @@ struct WebViewOptions {
 
 // Creates the web view of one window: its data directory and persistent
 // cookies, the engine settings every window shares, the command bridge, the
-// local app origin, the side mouse buttons and the page's own window.close(). The returned widget is floating; the window
-// that packs it takes ownership.
+// local app origin and the page's own window.close(). The returned widget is
+// floating; the window that packs it takes ownership, and with it the side
+// mouse buttons.
 Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
                                        const WebViewOptions& options);
 

@@ -1,8 +1,12 @@
 #include "shell/webview_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <climits>
+#include <memory>
 
 #include "base/main_thread.h"
+#include "shell/window_origin.h"
 
 namespace zm {
 
@@ -10,15 +14,68 @@ namespace {
 
 const Error kGone{"the window has been destroyed"};
 
-int32_t to_physical(int logical, int scale) { return static_cast<int32_t>(int64_t(logical) * scale); }
 int to_logical(int64_t physical, int scale) {
   return static_cast<int>(std::lround(static_cast<double>(physical) / scale));
 }
 
-bool has_state(GtkWindow* window, GdkWindowState state) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  return gdk && (gdk_window_get_state(gdk) & state) != 0;
+PhysicalPosition physical_position(int x, int y, int scale) {
+  return {logical_to_physical(x, scale), logical_to_physical(y, scale)};
 }
+
+PhysicalSize physical_size(int width, int height, int scale) {
+  return {uint32_t(logical_to_physical(std::max(0, width), scale)),
+          uint32_t(logical_to_physical(std::max(0, height), scale))};
+}
+
+void apply_size_limits(GtkWindow* window, const WebViewWindow::SizeLimits& limits) {
+  GdkGeometry hints{};
+  int mask = 0;
+  if (limits.min_width || limits.min_height) {
+    hints.min_width = int(limits.min_width.value_or(0));
+    hints.min_height = int(limits.min_height.value_or(0));
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (limits.max_width || limits.max_height) {
+    hints.max_width = int(limits.max_width.value_or(G_MAXSHORT));
+    hints.max_height = int(limits.max_height.value_or(G_MAXSHORT));
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(mask));
+}
+
+int32_t clamp_to_i32(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
+
+int page_buttons(guint state, guint side) {
+  int buttons = 0;
+  if (state & GDK_BUTTON1_MASK) buttons |= 1;
+  if (state & GDK_BUTTON3_MASK) buttons |= 2;
+  if (state & GDK_BUTTON2_MASK) buttons |= 4;
+  return buttons | static_cast<int>(side);
+}
+
+struct SideButtonReply {
+  GRef<WebKitWebView> view;
+  int page_button;  // 3 back, 4 forward
+};
+
+void on_mouseup_dispatched(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<SideButtonReply> reply(static_cast<SideButtonReply*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  // dispatchEvent answers false when a listener cancelled the event; a script
+  // error (no document yet) counts as not cancelled.
+  bool not_cancelled = !value || !jsc_value_is_boolean(value) || jsc_value_to_boolean(value);
+  if (!not_cancelled) return;
+  if (reply->page_button == 3) webkit_web_view_go_back(reply->view.get());
+  else webkit_web_view_go_forward(reply->view.get());
+}
+
+constexpr guint kBackButton = 8;
+constexpr guint kForwardButton = 9;
 
 void apply_background(GtkWindow* window, const Rgba& color) {
   g_autofree gchar* css = g_strdup_printf(
@@ -34,6 +91,32 @@ void apply_background(GtkWindow* window, const Rgba& color) {
 
 }  // namespace
 
+int scale_of(GtkWidget* widget) { return std::max(1, gtk_widget_get_scale_factor(widget)); }
+
+MonitorDescription describe_monitor(GdkMonitor* monitor) {
+  const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+  GdkRectangle area, work;
+  gdk_monitor_get_geometry(monitor, &area);
+  gdk_monitor_get_workarea(monitor, &work);
+  const char* model = gdk_monitor_get_model(monitor);
+  const char* maker = gdk_monitor_get_manufacturer(monitor);
+  return {model ? model : maker ? maker : "",
+          physical_position(area.x, area.y, scale),
+          physical_size(area.width, area.height, scale),
+          physical_position(work.x, work.y, scale),
+          physical_size(work.width, work.height, scale),
+          double(scale)};
+}
+
+WebViewWindow::WebViewWindow(const WindowDefinition& definition, EventSink sink)
+    : definition_(definition),
+      label_(definition.label),
+      origin_(window_origin_for(definition.url)),
+      sink_(std::move(sink)),
+      maximizable_(definition.maximizable),
+      minimizable_(definition.minimizable),
+      limits_{definition.min_width, definition.min_height, definition.max_width, definition.max_height} {}
+
 template <class Fn>
 auto WebViewWindow::on_main(Fn&& fn) -> decltype(fn(static_cast<GtkWindow*>(nullptr))) {
   using R = decltype(fn(static_cast<GtkWindow*>(nullptr)));
@@ -47,7 +130,7 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
                                                      const Context& context,
                                                      WebKitWebView* web_view,
                                                      GtkApplication* application, EventSink sink) {
-  std::shared_ptr<WebViewWindow> self(new WebViewWindow(definition.label, std::move(sink)));
+  std::shared_ptr<WebViewWindow> self(new WebViewWindow(definition, std::move(sink)));
   auto* window = GTK_WINDOW(gtk_application_window_new(application));
   self->window_ = window;
   self->web_view_ = web_view;
@@ -94,6 +177,9 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
   gtk_widget_show(GTK_WIDGET(web_view));
+  gtk_widget_add_events(GTK_WIDGET(web_view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_side_button), self.get());
+  g_signal_connect(web_view, "button-release-event", G_CALLBACK(on_side_button), self.get());
   g_signal_connect(web_view, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      static_cast<WebViewWindow*>(data)->web_view_ = nullptr;
                    }),
@@ -125,7 +211,8 @@ WebViewWindow::~WebViewWindow() {
   }
 }
 
-void WebViewWindow::present_and_load(const WindowDefinition& definition) {
+void WebViewWindow::present_and_load() {
+  const WindowDefinition& definition = definition_;
   if (!window_) return;
   if (definition.maximized) gtk_window_maximize(window_);
   if (definition.fullscreen) gtk_window_fullscreen(window_);
@@ -140,6 +227,50 @@ int WebViewWindow::scale() const {
   return window_ ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))) : 1;
 }
 
+gboolean WebViewWindow::on_side_button(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+  if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
+  auto* self = static_cast<WebViewWindow*>(data);
+  auto* view = WEBKIT_WEB_VIEW(widget);
+  const bool press = event->type != GDK_BUTTON_RELEASE;
+  const int page_button = event->button == kBackButton ? 3 : 4;
+  const guint bit = event->button == kBackButton ? 8 : 16;
+
+  self->side_buttons_ = press ? (self->side_buttons_ | bit) : (self->side_buttons_ & ~bit);
+  if (press)
+    self->click_count_ = event->type == GDK_3BUTTON_PRESS ? 3 : event->type == GDK_2BUTTON_PRESS ? 2 : 1;
+  // GTK sends a plain press before each double/triple press; the page gets
+  // one mousedown per physical press, so the extra synthesized ones are
+  // dropped.
+  if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) return TRUE;
+
+  g_autofree gchar* script = g_strdup_printf(
+      "(() => {"
+      "const x = %d, y = %d;"
+      "const target = document.elementFromPoint(x, y) || document.body || document.documentElement;"
+      "if (!target) return true;"
+      "return target.dispatchEvent(new MouseEvent('%s', {"
+      "bubbles: true, cancelable: true, composed: true, view: window,"
+      "button: %d, buttons: %d, detail: %d, clientX: x, clientY: y,"
+      "screenX: %d, screenY: %d,"
+      "ctrlKey: %s, shiftKey: %s, altKey: %s, metaKey: %s}));"
+      "})()",
+      clamp_to_i32(event->x), clamp_to_i32(event->y), press ? "mousedown" : "mouseup", page_button,
+      page_buttons(event->state, self->side_buttons_), self->click_count_, clamp_to_i32(event->x_root),
+      clamp_to_i32(event->y_root), (event->state & GDK_CONTROL_MASK) ? "true" : "false",
+      (event->state & GDK_SHIFT_MASK) ? "true" : "false",
+      (event->state & GDK_MOD1_MASK) ? "true" : "false",
+      (event->state & (GDK_SUPER_MASK | GDK_META_MASK)) ? "true" : "false");
+
+  GAsyncReadyCallback done = nullptr;
+  gpointer reply = nullptr;
+  if (!press) {
+    done = on_mouseup_dispatched;
+    reply = new SideButtonReply{GRef<WebKitWebView>::retain(view), page_button};
+  }
+  webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, done, reply);
+  return TRUE;
+}
+
 void WebViewWindow::emit(const WindowEvent& event) {
   if (sink_) sink_(*this, event);
 }
@@ -150,11 +281,10 @@ void WebViewWindow::emit_geometry() {
   gtk_window_get_size(window_, &width, &height);
   const int factor = scale();
   WindowEvent moved{WindowEventKind::Moved};
-  moved.position = {to_physical(x, factor), to_physical(y, factor)};
+  moved.position = physical_position(x, y, factor);
   emit(moved);
   WindowEvent resized{WindowEventKind::Resized};
-  resized.size = {static_cast<uint32_t>(to_physical(width, factor)),
-                  static_cast<uint32_t>(to_physical(height, factor))};
+  resized.size = physical_size(width, height, factor);
   emit(resized);
 }
 
@@ -179,6 +309,7 @@ void WebViewWindow::on_destroy(GtkWidget*, gpointer data) {
   g_signal_handlers_disconnect_by_data(self->window_, self);
   self->window_ = nullptr;
   self->web_view_ = nullptr;
+  self->menu_box_ = nullptr;
   self->emit(WindowEvent{WindowEventKind::Destroyed});
 }
 
@@ -193,9 +324,7 @@ Result<PhysicalSize> WebViewWindow::inner_size() {
   return on_main([this](GtkWindow* window) -> Result<PhysicalSize> {
     int width = 0, height = 0;
     gtk_window_get_size(window, &width, &height);
-    const int factor = scale();
-    return PhysicalSize{static_cast<uint32_t>(to_physical(width, factor)),
-                        static_cast<uint32_t>(to_physical(height, factor))};
+    return physical_size(width, height, scale());
   });
 }
 
@@ -203,8 +332,7 @@ Result<PhysicalPosition> WebViewWindow::outer_position() {
   return on_main([this](GtkWindow* window) -> Result<PhysicalPosition> {
     int x = 0, y = 0;
     gtk_window_get_position(window, &x, &y);
-    const int factor = scale();
-    return PhysicalPosition{to_physical(x, factor), to_physical(y, factor)};
+    return physical_position(x, y, scale());
   });
 }
 
@@ -213,9 +341,7 @@ Result<bool> WebViewWindow::is_maximized() {
 }
 
 Result<bool> WebViewWindow::is_minimized() {
-  return on_main([](GtkWindow* window) -> Result<bool> {
-    return has_state(window, GDK_WINDOW_STATE_ICONIFIED);
-  });
+  return on_main([this](GtkWindow*) -> Result<bool> { return has_state(GDK_WINDOW_STATE_ICONIFIED); });
 }
 
 Result<bool> WebViewWindow::is_visible() {
@@ -229,9 +355,7 @@ Result<bool> WebViewWindow::is_decorated() {
 }
 
 Result<bool> WebViewWindow::is_fullscreen() {
-  return on_main([](GtkWindow* window) -> Result<bool> {
-    return has_state(window, GDK_WINDOW_STATE_FULLSCREEN);
-  });
+  return on_main([this](GtkWindow*) -> Result<bool> { return has_state(GDK_WINDOW_STATE_FULLSCREEN); });
 }
 
 Result<void> WebViewWindow::set_decorations(bool decorated) {
@@ -289,24 +413,153 @@ Result<void> WebViewWindow::set_focus() {
 }
 
 Result<std::vector<MonitorInfo>> WebViewWindow::available_monitors() {
-  return on_main([](GtkWindow* window) -> Result<std::vector<MonitorInfo>> {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-    std::vector<MonitorInfo> monitors;
-    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
-      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-      GdkRectangle area;
-      gdk_monitor_get_geometry(monitor, &area);
-      const int factor = std::max(1, gdk_monitor_get_scale_factor(monitor));
-      const char* model = gdk_monitor_get_model(monitor);
-      monitors.push_back(MonitorInfo{
-          model ? model : "",
-          {to_physical(area.x, factor), to_physical(area.y, factor)},
-          {static_cast<uint32_t>(to_physical(area.width, factor)),
-           static_cast<uint32_t>(to_physical(area.height, factor))},
-          double(factor)});
-    }
-    return monitors;
+  return on_main([this](GtkWindow*) -> Result<std::vector<MonitorInfo>> {
+    std::vector<MonitorInfo> infos;
+    for (const MonitorDescription& monitor : monitors())
+      infos.push_back(MonitorInfo{monitor.name, monitor.position, monitor.size, monitor.scale_factor});
+    return infos;
   });
+}
+
+bool WebViewWindow::has_state(GdkWindowState state) const {
+  GdkWindow* gdk = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  return gdk && (gdk_window_get_state(gdk) & state) != 0;
+}
+
+PhysicalPosition WebViewWindow::inner_position() const {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  int x = 0, y = 0;
+  if (gdk) gdk_window_get_origin(gdk, &x, &y);
+  else gtk_window_get_position(window_, &x, &y);
+  return physical_position(x, y, scale());
+}
+
+PhysicalSize WebViewWindow::outer_size() const {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) {
+    int width = 0, height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    return physical_size(width, height, scale());
+  }
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk, &frame);
+  return physical_size(frame.width, frame.height, scale());
+}
+
+std::vector<MonitorDescription> WebViewWindow::monitors() const {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  std::vector<MonitorDescription> monitors;
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
+    monitors.push_back(describe_monitor(gdk_display_get_monitor(display, i)));
+  return monitors;
+}
+
+std::optional<MonitorDescription> WebViewWindow::current_monitor() const {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(GTK_WIDGET(window_)), gdk);
+  if (!monitor) return std::nullopt;
+  return describe_monitor(monitor);
+}
+
+std::optional<MonitorDescription> WebViewWindow::primary_monitor() const {
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(gtk_widget_get_display(GTK_WIDGET(window_)));
+  if (!monitor) return std::nullopt;
+  return describe_monitor(monitor);
+}
+
+void WebViewWindow::center() {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle work;
+  gdk_monitor_get_workarea(monitor, &work);
+  int width = 0, height = 0;
+  if (gdk) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    width = frame.width, height = frame.height;
+  } else {
+    gtk_window_get_size(window_, &width, &height);
+  }
+  // Logical units throughout: GTK moves windows in them.
+  PhysicalPosition at = centered_in({work.x, work.y}, {uint32_t(std::max(0, work.width)), uint32_t(std::max(0, work.height))},
+                                    {uint32_t(std::max(0, width)), uint32_t(std::max(0, height))});
+  gtk_window_move(window_, at.x, at.y);
+}
+
+bool WebViewWindow::maximizable() const { return gtk_window_get_resizable(window_) && maximizable_; }
+
+void WebViewWindow::apply_functions() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return;
+  // With GDK_FUNC_ALL set, the other bits name the functions taken away.
+  int functions = GDK_FUNC_ALL;
+  if (!maximizable_) functions |= GDK_FUNC_MAXIMIZE;
+  if (!minimizable_) functions |= GDK_FUNC_MINIMIZE;
+  if (!gtk_window_get_deletable(window_)) functions |= GDK_FUNC_CLOSE;
+  gdk_window_set_functions(gdk, GdkWMFunction(functions));
+}
+
+void WebViewWindow::set_resizable(bool resizable) {
+  gtk_window_set_resizable(window_, resizable);
+  apply_functions();
+}
+
+void WebViewWindow::set_maximizable(bool maximizable) {
+  maximizable_ = maximizable;
+  apply_functions();
+}
+
+void WebViewWindow::set_minimizable(bool minimizable) {
+  minimizable_ = minimizable;
+  apply_functions();
+}
+
+void WebViewWindow::set_closable(bool closable) {
+  gtk_window_set_deletable(window_, closable);
+  // GTK resets the allowed functions for the close button alone.
+  apply_functions();
+}
+
+void WebViewWindow::set_size_limits(const SizeLimits& limits) {
+  limits_ = limits;
+  apply_size_limits(window_, limits_);
+}
+
+void WebViewWindow::set_background_color(const std::optional<Rgba>& color) {
+  GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window_));
+  if (!color) {
+    if (background_) gtk_style_context_remove_provider(style, GTK_STYLE_PROVIDER(background_.get()));
+    background_ = {};
+    return;
+  }
+  g_autofree gchar* css = g_strdup_printf("window { background-color: rgba(%u,%u,%u,%.4f); }", color->red,
+                                          color->green, color->blue, color->alpha / 255.0);
+  if (!background_) {
+    background_ = GRef<GtkCssProvider>(gtk_css_provider_new());
+    gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(background_.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  }
+  gtk_css_provider_load_from_data(background_.get(), css, -1, nullptr);
+}
+
+GtkBox* WebViewWindow::menu_container() {
+  if (menu_box_) return GTK_BOX(menu_box_);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(window_))) {
+    // Keep the web view alive while it changes parents.
+    GRef<GtkWidget> keep = GRef<GtkWidget>::retain(child);
+    gtk_container_remove(GTK_CONTAINER(window_), child);
+    gtk_box_pack_end(GTK_BOX(box), child, TRUE, TRUE, 0);
+  }
+  gtk_container_add(GTK_CONTAINER(window_), box);
+  gtk_widget_show(box);
+  menu_box_ = box;
+  return GTK_BOX(box);
 }
 
 }  // namespace zm

@@ -5,45 +5,23 @@
 #include <variant>
 #include <vector>
 
+#include "base/try.h"
 #include "integration/opener/desktop_launcher.h"
 #include "integration/opener/item_paths.h"
 #include "integration/opener/open_scope.h"
+#include "shell/command_args.h"
 
 namespace zm {
 
 namespace {
 
-Result<std::string> string_argument(const Json& args, const char* key) {
-  if (args.is_object())
-    if (auto found = args.find(key); found != args.end() && found->is_string())
-      return found->get<std::string>();
-  return Error{std::string("Expected the string argument ") + key};
-}
-
-// Absent and null both mean that no program was named.
-Result<std::optional<std::string>> optional_string_argument(const Json& args, const char* key) {
-  if (!args.is_object()) return Error{"Expected an argument object"};
-  auto found = args.find(key);
-  if (found == args.end() || found->is_null()) return std::optional<std::string>();
-  if (!found->is_string()) return Error{std::string("Expected the argument ") + key + " to be a string"};
-  return std::optional<std::string>(found->get<std::string>());
-}
-
-Result<std::vector<std::string>> string_array_argument(const Json& args, const char* key) {
-  if (args.is_object())
-    if (auto found = args.find(key); found != args.end() && found->is_array()) {
-      std::vector<std::string> items;
-      for (const Json& item : *found) {
-        if (!item.is_string()) break;
-        items.push_back(item.get<std::string>());
-      }
-      if (items.size() == found->size()) return items;
-    }
-  return Error{std::string("Expected the argument ") + key + " to be an array of strings"};
-}
+constexpr Arg<std::string> kUrl{"url"};
+constexpr Arg<std::string> kPath{"path"};
+constexpr OptionalArg<std::string> kWith{"with"};  // absent or null: no program named
+constexpr Arg<std::vector<std::string>> kPaths{"paths"};
 
 Result<Json> answer(const Result<void>& outcome) {
-  if (!outcome) return outcome.error();
+  ZM_TRY(outcome);
   return Json(nullptr);
 }
 
@@ -57,39 +35,34 @@ Result<Json> open_admitted(const std::string& target, const std::string& default
 }  // namespace
 
 Result<Json> open_url_command(const Json& args, const CommandScope& scope) {
-  Result<std::string> url = string_argument(args, "url");
-  if (!url) return url.error();
-  Result<std::optional<std::string>> with = optional_string_argument(args, "with");
-  if (!with) return with.error();
+  const std::string url = kUrl.read(args);
+  const std::optional<std::string> with = kWith.read(args);
 
-  ScopeDecision decision = decide_open_url(scope, url.value(), with.value());
+  ScopeDecision decision = decide_open_url(scope, url, with);
   if (auto* refused = std::get_if<ScopeRefused>(&decision)) return Error{refused->message};
   const std::string& target = std::get<ScopeAllowed>(decision).target;
-  return open_admitted(target, target, with.value());
+  return open_admitted(target, target, with);
 }
 
 Result<Json> open_path_command(const Json& args, const CommandScope& scope, PathPatternOptions patterns) {
-  Result<std::string> path = string_argument(args, "path");
-  if (!path) return path.error();
-  Result<std::optional<std::string>> with = optional_string_argument(args, "with");
-  if (!with) return with.error();
+  const std::string path = kPath.read(args);
+  const std::optional<std::string> with = kWith.read(args);
 
   const PathScopeRules rules{.base_directory = current_directory(), .patterns = patterns};
-  ScopeDecision decision = decide_open_path(scope, path.value(), with.value(), rules);
+  ScopeDecision decision = decide_open_path(scope, path, with, rules);
   if (auto* refused = std::get_if<ScopeRefused>(&decision)) return Error{refused->message};
   // The program gets the very path the scope was matched against.
   const std::string& absolute = std::get<ScopeAllowed>(decision).target;
-  return open_admitted(absolute, file_uri_for_path(absolute), with.value());
+  return open_admitted(absolute, file_uri_for_path(absolute), with);
 }
 
 Result<Json> reveal_item_in_dir_command(const Json& args) {
-  Result<std::vector<std::string>> paths = string_array_argument(args, "paths");
-  if (!paths) return paths.error();
+  const std::vector<std::string> paths = kPaths.read(args);
 
   const std::string base = current_directory();
   std::vector<std::string> absolutes;
   std::vector<std::string> uris;
-  for (const std::string& path : paths.value()) {
+  for (const std::string& path : paths) {
     // An empty path would silently become the current directory, and a NUL
     // byte would cut the path short, so neither names an item.
     if (path.empty() || path.find('\0') != std::string::npos)
@@ -118,15 +91,15 @@ CommandGroup make_opener_commands(PathPatternOptions patterns) {
       .name = "opener",
       .commands = {
           {.name = "open_url",
-           .args = {{"url", ArgType::String, true}, {"with", ArgType::String, false}},
+           .args = {kUrl, kWith},
            .execution = Execution::TaskPool,
            .run = [](CommandCall& call) { return open_url_command(call.args, call.scope); }},
           {.name = "open_path",
-           .args = {{"path", ArgType::String, true}, {"with", ArgType::String, false}},
+           .args = {kPath, kWith},
            .execution = Execution::TaskPool,
            .run = [patterns](CommandCall& call) { return open_path_command(call.args, call.scope, patterns); }},
           {.name = "reveal_item_in_dir",
-           .args = {{"paths", ArgType::StringArray, true}},
+           .args = {kPaths},
            .execution = Execution::TaskPool,
            .run = [](CommandCall& call) { return reveal_item_in_dir_command(call.args); }},
       }};

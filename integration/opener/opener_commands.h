@@ -7,8 +7,9 @@
 namespace zm {
 
 // The bodies of the "opener" commands, callable without the bridge. The
-// bridge has already checked the access decision and the argument shapes;
-// the bodies still read the arguments without assuming them. Each answers
+// bridge has already checked the access decision and the arguments against
+// the group's argument list, from which the bodies read them back; callers
+// outside the bridge must pass arguments of that shape. Each answers
 // null on success and one message on failure, and blocks while the desktop
 // is asked, so the bridge runs them on workers.
 

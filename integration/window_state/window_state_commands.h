@@ -6,6 +6,7 @@
 
 #include "integration/window_state/geometry_bits.h"
 #include "integration/window_state/window_state_context.h"
+#include "shell/command_args.h"
 #include "shell/extension.h"
 #include "base/result.h"
 
@@ -15,8 +16,14 @@ namespace zm {
 // the calling thread. They take the store lock and the restore guard and make
 // window calls while holding them, so they must run on the main thread; the
 // command registration hops there from the worker (see
-// window_state_extension.cpp). Arguments have already passed the bridge's type
-// checks, but nothing here relies on that: they come from an untrusted page.
+// window_state_extension.cpp). Arguments have already passed the bridge's
+// checks against the argument lists below, from which they are read back;
+// their values still come from an untrusted page and are checked here.
+
+// The arguments of the group's commands, declared once for the registration
+// and the bodies alike.
+inline constexpr OptionalArg<uint32_t> kStateFlagsArg{"flags"};
+inline constexpr Arg<std::string> kWindowLabelArg{"label"};
 
 // "flags" from the arguments: absent or null means all aspects; a value above
 // 63 answers "Invalid state flags bits: " and the value.

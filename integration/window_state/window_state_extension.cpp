@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/try.h"
 #include "shell/app_config.h"
 #include "integration/window_state/store_persistence.h"
 #include "integration/window_state/window_state_commands.h"
@@ -52,7 +53,7 @@ CommandGroup make_window_state_commands(std::shared_ptr<WindowStateContext> cont
   // thread: neither could go on.
   auto on_main_thread = [](auto body) {
     return [body = std::move(body)](CommandCall& call) -> Result<Json> {
-      if (auto flags = state_flags_from_args(call.args); !flags) return flags.error();
+      ZM_TRY(state_flags_from_args(call.args));
       return main_thread::invoke([&] { return body(call); });
     };
   };
@@ -60,7 +61,7 @@ CommandGroup make_window_state_commands(std::shared_ptr<WindowStateContext> cont
   CommandGroup group{"window-state", {}};
   group.commands.push_back(CommandSpec{
       "save_window_state",
-      {ArgSpec{"flags", ArgType::UInt32, false}},
+      {kStateFlagsArg},
       Execution::TaskPool,
       on_main_thread([context](CommandCall& call) {
         return save_window_state_command(*context, call.app, call.args);
@@ -68,7 +69,7 @@ CommandGroup make_window_state_commands(std::shared_ptr<WindowStateContext> cont
   });
   group.commands.push_back(CommandSpec{
       "restore_state",
-      {ArgSpec{"label", ArgType::String, true}, ArgSpec{"flags", ArgType::UInt32, false}},
+      {kWindowLabelArg, kStateFlagsArg},
       Execution::TaskPool,
       on_main_thread([context](CommandCall& call) {
         return restore_state_command(*context, call.app, call.args);

@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include "shell/command_args.h"
+#include "base/try.h"
 #include "shell/commands/app_listeners.h"
 #include "shell/commands/builtin_groups.h"
 #include "shell/commands/bundle_type.h"
@@ -18,18 +20,6 @@
 #endif
 
 namespace zm {
-
-namespace {
-
-Result<void> check_event(const Json& args) {
-  const std::string& event = args["event"].get_ref<const std::string&>();
-  if (!EventHub::valid_event_name(event))
-    return Error{"invalid event name `" + event +
-                 "`: only alphanumeric characters, `-`, `/`, `:` and `_` are allowed"};
-  return success();
-}
-
-}  // namespace
 
 CommandGroup app_commands(ShellServices& shell) {
   using namespace commands;
@@ -54,23 +44,18 @@ CommandGroup app_commands(ShellServices& shell) {
                  return type ? Json(*type) : Json();
                }});
 
-  c.push_back({"register_listener",
-               {{"event", ArgType::String, true}, {"handler", ArgType::UInt32, true}},
-               Execution::MainThread,
+  static constexpr Arg<std::string> kEvent{"event"};
+  static constexpr Arg<uint32_t> kHandler{"handler"};
+  c.push_back({"register_listener", {kEvent, kHandler}, Execution::MainThread,
                [listeners](CommandCall& call) -> Result<Json> {
-                 if (auto ok = check_event(call.args); !ok) return ok.error();
-                 listeners->add(call.caller.webview_label, call.args["event"].get<std::string>(),
-                                      call.args["handler"].get<uint32_t>());
+                 const std::string event = kEvent.read(call);
+                 ZM_TRY(EventHub::check_event_name(event));
+                 listeners->add(call.caller.webview_label, event, kHandler.read(call));
                  return Json();
                }});
-  c.push_back({"remove_listener",
-               {{"event", ArgType::String, true}, {"handler", ArgType::UInt32, true}},
-               Execution::MainThread,
+  c.push_back({"remove_listener", {kEvent, kHandler}, Execution::MainThread,
                [listeners](CommandCall& call) -> Result<Json> {
-                 auto removed = listeners->remove(call.caller.webview_label,
-                                                        call.args["event"].get<std::string>(),
-                                                        call.args["handler"].get<uint32_t>());
-                 if (!removed) return removed.error();
+                 ZM_TRY(listeners->remove(call.caller.webview_label, kEvent.read(call), kHandler.read(call)));
                  return Json();
                }});
 
@@ -93,18 +78,16 @@ CommandGroup app_commands(ShellServices& shell) {
                  auto image = ImageResource::create(
                      std::vector<uint8_t>(context.icon_rgba.begin(), context.icon_rgba.end()),
                      context.icon_width, context.icon_height);
-                 if (!image) return image.error();
-                 return Json(shell.resources().add(std::move(image).value()));
+                 return Json(shell.resources().add(ZM_TRY(std::move(image))));
                }});
-  c.push_back({"set_app_theme", {{"theme", ArgType::Any, false}}, Execution::MainThread,
-               [](CommandCall& call) -> Result<Json> {
-                 if (auto ok = apply_theme_preference(optional_arg(call.args, "theme")); !ok)
-                   return ok.error();
+  static constexpr OptionalArg<Json> kTheme{"theme"};
+  c.push_back({"set_app_theme", {kTheme}, Execution::MainThread, [](CommandCall& call) -> Result<Json> {
+                 ZM_TRY(apply_theme_preference(optional_arg(call.args, kTheme.name)));
                  return Json();
                }});
   c.push_back(unsupported_command("fetch_data_store_identifiers"));
-  c.push_back(unsupported_command("remove_data_store", {{"uuid", ArgType::Array, true}}));
-  c.push_back(unsupported_command("set_dock_visibility", {{"visible", ArgType::Bool, true}}));
+  c.push_back(unsupported_command("remove_data_store", {Arg<Json>{"uuid", ArgType::Array}}));
+  c.push_back(unsupported_command("set_dock_visibility", {Arg<bool>{"visible"}}));
   return group;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "shell/commands/builtin_groups.h"
+#include "base/try.h"
 #include "shell/commands/command_helpers.h"
 #include "shell/commands/menu_model.h"
 #include "shell/commands/monitor_geometry.h"
@@ -214,7 +215,7 @@ void MenuState::fill(GtkMenuShell* shell_widget, const MenuNode& container,
 }
 
 // A window gets a menu bar by having its web view moved into a vertical box
-// under the bar. The box is marked so that a later menu replaces the bar
+// under the bar. The window keeps that box, so a later menu replaces the bar
 // instead of nesting another box.
 void MenuState::draw_bar(WebViewWindow& window, WindowMenu& attached) {
   GtkWindow* native = window.native();
@@ -228,22 +229,9 @@ void MenuState::draw_bar(WebViewWindow& window, WindowMenu& attached) {
   attached.bar = bar;
   g_signal_connect(bar, "destroy", G_CALLBACK(gtk_widget_destroyed), &attached.bar);
 
-  GtkWidget* child = gtk_bin_get_child(GTK_BIN(native));
-  GtkWidget* box = child && g_object_get_data(G_OBJECT(child), "zelvo-menu-box") ? child : nullptr;
-  if (!box) {
-    box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    g_object_set_data(G_OBJECT(box), "zelvo-menu-box", box);
-    if (child) {
-      // Keep the web view alive while it changes parents.
-      GRef<GtkWidget> keep = GRef<GtkWidget>::retain(child);
-      gtk_container_remove(GTK_CONTAINER(native), child);
-      gtk_box_pack_end(GTK_BOX(box), child, TRUE, TRUE, 0);
-    }
-    gtk_container_add(GTK_CONTAINER(native), box);
-    gtk_widget_show(box);
-  }
-  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-  gtk_box_reorder_child(GTK_BOX(box), bar, 0);
+  GtkBox* box = window.menu_container();
+  gtk_box_pack_start(box, bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(box, bar, 0);
   gtk_widget_show_all(bar);
 }
 
@@ -319,7 +307,7 @@ CommandGroup menu_commands(ShellServices& shell) {
               const size_t position = with_position ? call.args["position"].get<uint32_t>()
                                       : at_front    ? 0
                                                     : container.items.size();
-              if (auto ok = menu::insert(container, position, items.value()); !ok) return ok.error();
+              ZM_TRY(menu::insert(container, position, items.value()));
               builder.commit();
               return Json();
             });
@@ -331,7 +319,7 @@ CommandGroup menu_commands(ShellServices& shell) {
           [](MenuState& s, MenuNode& container, CommandCall& call) -> Result<Json> {
             auto item = node_arg(s.shell, call, "item");
             if (!item) return item.error();
-            if (auto ok = menu::remove(container, *item.value()); !ok) return ok.error();
+            ZM_TRY(menu::remove(container, *item.value()));
             return Json();
           });
   on_node("remove_at", {{"position", ArgType::UInt32, true}}, true,
@@ -358,7 +346,7 @@ CommandGroup menu_commands(ShellServices& shell) {
   });
   on_node("set_text", {{"text", ArgType::String, true}}, true,
           [](MenuState&, MenuNode& node, CommandCall& call) -> Result<Json> {
-            if (auto ok = menu::set_text(node, call.args["text"].get<std::string>()); !ok) return ok.error();
+            ZM_TRY(menu::set_text(node, call.args["text"].get<std::string>()));
             return Json();
           });
   on_node("is_enabled", {}, false, [](MenuState&, MenuNode& node, CommandCall&) -> Result<Json> {
@@ -368,7 +356,7 @@ CommandGroup menu_commands(ShellServices& shell) {
   });
   on_node("set_enabled", {{"enabled", ArgType::Bool, true}}, true,
           [](MenuState&, MenuNode& node, CommandCall& call) -> Result<Json> {
-            if (auto ok = menu::set_enabled(node, call.args["enabled"].get<bool>()); !ok) return ok.error();
+            ZM_TRY(menu::set_enabled(node, call.args["enabled"].get<bool>()));
             return Json();
           });
   on_node("is_checked", {}, false, [](MenuState&, MenuNode& node, CommandCall&) -> Result<Json> {
@@ -378,7 +366,7 @@ CommandGroup menu_commands(ShellServices& shell) {
   });
   on_node("set_checked", {{"checked", ArgType::Bool, true}}, true,
           [](MenuState&, MenuNode& node, CommandCall& call) -> Result<Json> {
-            if (auto ok = menu::set_checked(node, call.args["checked"].get<bool>()); !ok) return ok.error();
+            ZM_TRY(menu::set_checked(node, call.args["checked"].get<bool>()));
             return Json();
           });
   on_node("set_accelerator", {{"accelerator", ArgType::String, false}}, true,
@@ -396,7 +384,7 @@ CommandGroup menu_commands(ShellServices& shell) {
               if (!image) return image.error();
               icon = image.value();
             }
-            if (auto ok = menu::set_icon(node, std::move(icon)); !ok) return ok.error();
+            ZM_TRY(menu::set_icon(node, std::move(icon)));
             return Json();
           });
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/try.h"
 #include "shell/commands/accelerator.h"
 
 namespace zm {
@@ -258,7 +259,7 @@ Result<std::shared_ptr<MenuNode>> Builder::make(MenuKind kind, const nlohmann::j
         if (!child) return child.error();
         items.push_back(std::move(child).value());
       }
-      if (auto ok = append(*node, items); !ok) return ok.error();
+      ZM_TRY(append(*node, items));
     }
   }
   return node;

@@ -1,5 +1,7 @@
 #include "shell/commands/path_ops.h"
 
+#include "base/try.h"
+
 namespace zm::path_ops {
 
 namespace {
@@ -28,7 +30,7 @@ std::string_view last_component(std::string_view path) {
 bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
 Result<std::string> normalize(std::string_view path) {
-  if (auto ok = check(path); !ok) return ok.error();
+  ZM_TRY(check(path));
   const bool absolute = is_absolute(path);
   std::vector<std::string_view> parts;
   size_t start = 0;
@@ -56,7 +58,7 @@ Result<std::string> normalize(std::string_view path) {
 }
 
 Result<std::string> basename(std::string_view path, std::optional<std::string_view> ext) {
-  if (auto ok = check(path); !ok) return ok.error();
+  ZM_TRY(check(path));
   std::string_view name = last_component(path);
   if (name.empty() || name == "." || name == "..") return Error{"path does not have a basename"};
   if (ext && !ext->empty()) {
@@ -68,7 +70,7 @@ Result<std::string> basename(std::string_view path, std::optional<std::string_vi
 }
 
 Result<std::string> dirname(std::string_view path) {
-  if (auto ok = check(path); !ok) return ok.error();
+  ZM_TRY(check(path));
   path = strip_trailing_slashes(path);
   if (path == "/") return Error{"path does not have a parent"};
   const size_t slash = path.rfind('/');
@@ -81,7 +83,7 @@ Result<std::string> dirname(std::string_view path) {
 }
 
 Result<std::string> extname(std::string_view path) {
-  if (auto ok = check(path); !ok) return ok.error();
+  ZM_TRY(check(path));
   std::string_view name = last_component(path);
   const size_t dot = name.rfind('.');
   if (name == ".." || dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())

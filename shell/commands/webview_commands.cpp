@@ -29,8 +29,6 @@ CommandSpec on_webview(std::string name, std::vector<ArgSpec> args, ShellService
           }};
 }
 
-int scale_of(GtkWidget* widget) { return std::max(1, gtk_widget_get_scale_factor(widget)); }
-
 Error one_webview_per_window(std::string_view command) {
   return Error{std::string(command) +
                " is not supported: each window holds exactly one web view, which fills it"};

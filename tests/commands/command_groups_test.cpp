@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "config/default_window_icon.h"
 #include "config/permission_catalog.h"
+#include "integration/opener/opener_extension.h"
+#include "integration/window_state/window_state_extension.h"
 #include "shell/commands/builtin_groups.h"
 #include "shell/event_hub.h"
 #include "shell/extension.h"
@@ -44,6 +49,14 @@ class FakeShell : public ShellServices, public AppHandle {
   ResourceTable resources_;
   EventHub events_;
 };
+
+// The extensions the program adds, as src/main.cpp adds them.
+std::vector<std::unique_ptr<Extension>> program_extensions() {
+  std::vector<std::unique_ptr<Extension>> extensions;
+  extensions.push_back(make_opener_extension());
+  extensions.push_back(make_window_state_extension());
+  return extensions;
+}
 
 class CommandGroups : public ::testing::Test {
  protected:
@@ -81,27 +94,54 @@ class CommandGroups : public ::testing::Test {
   std::vector<CommandGroup> groups_;
 };
 
+// Every group the program registers with the bridge, its extensions' included,
+// against the permission catalog in both directions: each registered command
+// is one the catalog names, once, and each catalog command is registered.
 TEST_F(CommandGroups, EveryCatalogCommandIsRegisteredOnce) {
   std::vector<std::string> names;
   for (const CommandGroup& group : groups_) names.push_back(group.name);
   EXPECT_EQ(names, (std::vector<std::string>{"path", "event", "window", "webview", "app", "resources",
                                              "image", "menu"}));
 
+  // The catalog key of each registered group: the shell's own groups are
+  // "core:<name>", an extension's group goes by its own name.
+  std::vector<std::pair<std::string, const CommandGroup*>> registered_groups;
+  for (const CommandGroup& group : groups_) registered_groups.emplace_back("core:" + group.name, &group);
+  std::vector<CommandGroup> extension_groups;
+  for (const std::unique_ptr<Extension>& extension : program_extensions())
+    if (std::optional<CommandGroup> group = extension->commands()) extension_groups.push_back(std::move(*group));
+  for (const CommandGroup& group : extension_groups) registered_groups.emplace_back(group.name, &group);
+
   const PermissionCatalog catalog = make_permission_catalog();
-  for (const CommandGroup& group : groups_) {
-    SCOPED_TRACE(group.name);
-    auto manifest = catalog.find("core:" + group.name);
+  std::set<std::string> seen_keys;
+  for (const auto& [key, group] : registered_groups) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(seen_keys.insert(key).second) << "registered twice";
+    auto manifest = catalog.find(key);
     ASSERT_NE(manifest, catalog.end());
     std::set<std::string> expected;
     for (const auto& [id, permission] : manifest->second.permissions)
       expected.insert(permission.allowed_commands.begin(), permission.allowed_commands.end());
     std::set<std::string> registered;
-    for (const CommandSpec& spec : group.commands) {
+    for (const CommandSpec& spec : group->commands) {
       EXPECT_TRUE(registered.insert(spec.name).second) << "twice: " << spec.name;
       EXPECT_TRUE(spec.run) << spec.name;
     }
     EXPECT_EQ(registered, expected);
   }
+  EXPECT_TRUE(seen_keys.contains("opener"));
+  EXPECT_TRUE(seen_keys.contains("window-state"));
+
+  // Catalog groups that name commands but have no registered group: only the
+  // tray, which this shell does not have (its commands answer as unknown).
+  std::set<std::string> unregistered;
+  for (const auto& [key, manifest] : catalog) {
+    bool names_commands = false;
+    for (const auto& [id, permission] : manifest.permissions)
+      names_commands = names_commands || !permission.allowed_commands.empty();
+    if (names_commands && !seen_keys.contains(key)) unregistered.insert(key);
+  }
+  EXPECT_EQ(unregistered, (std::set<std::string>{"core:tray"}));
 }
 
 TEST_F(CommandGroups, AppIdentity) {

@@ -46,31 +46,12 @@ TEST(OpenerExtension, RegistersTheThreeCommandsOnTheTaskPool) {
   EXPECT_EQ(group->name, "opener");
   ASSERT_EQ(group->commands.size(), 3u);
 
-  struct Arg {
-    const char* name;
-    ArgType type;
-    bool required;
-  };
-  const struct {
-    const char* command;
-    std::vector<Arg> args;
-  } expected[] = {
-      {"open_url", {{"url", ArgType::String, true}, {"with", ArgType::String, false}}},
-      {"open_path", {{"path", ArgType::String, true}, {"with", ArgType::String, false}}},
-      {"reveal_item_in_dir", {{"paths", ArgType::StringArray, true}}},
-  };
-  for (const auto& e : expected) {
-    SCOPED_TRACE(e.command);
-    const CommandSpec* spec = find(*group, e.command);
+  for (const char* command : {"open_url", "open_path", "reveal_item_in_dir"}) {
+    SCOPED_TRACE(command);
+    const CommandSpec* spec = find(*group, command);
     ASSERT_NE(spec, nullptr);
     EXPECT_EQ(spec->execution, Execution::TaskPool);
     EXPECT_TRUE(static_cast<bool>(spec->run));
-    ASSERT_EQ(spec->args.size(), e.args.size());
-    for (size_t i = 0; i < e.args.size(); ++i) {
-      EXPECT_EQ(spec->args[i].name, e.args[i].name);
-      EXPECT_EQ(spec->args[i].type, e.args[i].type);
-      EXPECT_EQ(spec->args[i].required, e.args[i].required);
-    }
   }
 }
 

@@ -176,20 +176,8 @@ class CommandGroupOnWorkers : public Commands {
 TEST_F(CommandGroupOnWorkers, DeclaresCommands) {
   EXPECT_EQ(group.name, "window-state");
   ASSERT_EQ(group.commands.size(), 3u);
-  const auto& save = command_named("save_window_state");
-  EXPECT_EQ(save.execution, Execution::TaskPool);
-  ASSERT_EQ(save.args.size(), 1u);
-  EXPECT_EQ(save.args[0].name, "flags");
-  EXPECT_EQ(save.args[0].type, ArgType::UInt32);
-  EXPECT_FALSE(save.args[0].required);
-  const auto& restore = command_named("restore_state");
-  EXPECT_EQ(restore.execution, Execution::TaskPool);
-  ASSERT_EQ(restore.args.size(), 2u);
-  EXPECT_EQ(restore.args[0].name, "label");
-  EXPECT_EQ(restore.args[0].type, ArgType::String);
-  EXPECT_TRUE(restore.args[0].required);
-  EXPECT_EQ(restore.args[1].name, "flags");
-  EXPECT_FALSE(restore.args[1].required);
+  EXPECT_EQ(command_named("save_window_state").execution, Execution::TaskPool);
+  EXPECT_EQ(command_named("restore_state").execution, Execution::TaskPool);
   const auto& filename = command_named("filename");
   EXPECT_EQ(filename.execution, Execution::MainThread);
   EXPECT_TRUE(filename.args.empty());

@@ -10,7 +10,9 @@
 #include <set>
 #include <utility>
 
+#include "config/app_config.h"
 #include "config/default_window_icon.h"
+#include "config/package_info.h"
 #include "config/permission_catalog.h"
 #include "integration/opener/opener_extension.h"
 #include "integration/window_state/window_state_extension.h"

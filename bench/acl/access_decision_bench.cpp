@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "config/grants.h"
 #include "shell/access_decision.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/browsing/browsing_options.h"
 #include "shell/context.h"
 #include "shell/extension.h"
 #include "base/result.h"
@@ -28,6 +29,13 @@ class AppBuilder {
     return *this;
   }
 
+  // How every web view behaves as part of a desktop app (pop-ups, keys,
+  // developer tools); the defaults open no pop-up.
+  AppBuilder& browsing(BrowsingOptions options) {
+    browsing_ = std::move(options);
+    return *this;
+  }
+
   // Builds the shell and runs its event loop. When the last window is gone
   // the process exits with status 0 from inside; the call returns only when
   // building the shell failed, with that error.
@@ -38,6 +46,7 @@ class AppBuilder {
   char** argv_;
   std::vector<std::unique_ptr<Extension>> extensions_;
   std::optional<CertificateAllowance> allowed_certificate_;
+  BrowsingOptions browsing_;
 };
 
 }  // namespace zm

@@ -7,6 +7,7 @@
 #include "base/try.h"
 #include "shell/app_builder.h"
 #include "shell/bridge_scripts.h"
+#include "shell/browsing/web_view_behaviour.h"
 #include "shell/commands/builtin_groups.h"
 #include "base/fatal.h"
 #include "base/main_thread.h"
@@ -15,11 +16,13 @@
 namespace zm {
 
 Application::Application(Context context, std::vector<std::unique_ptr<Extension>> extensions,
-                         std::optional<CertificateAllowance> allowed_certificate)
+                         std::optional<CertificateAllowance> allowed_certificate,
+                         BrowsingOptions browsing)
     : context_(std::move(context)),
       allowed_certificate_(std::move(allowed_certificate)),
       access_(std::move(context_.grants)),
-      extensions_(std::move(extensions)) {}
+      extensions_(std::move(extensions)),
+      browsing_(std::move(browsing)) {}
 
 Result<void> Application::build(int& argc, char**& argv) {
   // The program name doubles as the X11 window class and the Wayland app id,
@@ -47,6 +50,10 @@ Result<void> Application::build(int& argc, char**& argv) {
     if (auto setup = extension->setup(*this); !setup)
       return Error{"extension " + std::string(extension->name()) + ": " + setup.error().message};
   }
+  std::vector<PageScript> page_scripts;
+  for (auto& extension : extensions_)
+    for (auto& script : extension->page_scripts()) page_scripts.push_back(script);
+  popups_ = std::make_unique<PopupWindows>(browsing_, std::move(page_scripts));
   return success();
 }
 
@@ -57,6 +64,7 @@ int Application::run(const char* program) {
   const int status = g_application_run(G_APPLICATION(gtk_app_.get()), 1, args);
   for (auto& extension : extensions_) extension->exit(*this);
   windows_.clear();
+  popups_.reset();
   return status;
 }
 
@@ -127,6 +135,11 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
 
   auto web_view = create_web_view(definition, options);
   if (!web_view) return web_view.error();
+  // The window's description may still turn the developer tools off where
+  // the build has them.
+  BrowsingOptions browsing = browsing_;
+  browsing.developer_tools = browsing_.developer_tools && definition.devtools.value_or(true);
+  WebViewBehaviour::attach(web_view.value(), browsing, *popups_);
   auto window = WebViewWindow::create(
       definition, context_, web_view.value(), gtk_app_.get(),
       [this](WebViewWindow& window, const WindowEvent& event) { on_window_event(window, event); });
@@ -193,7 +206,8 @@ Error AppBuilder::run(Context context) && {
   // The application lives until the process exits; extensions may keep
   // references to it from their hooks.
   static Application* application = nullptr;
-  application = new Application(std::move(context), std::move(extensions_), std::move(allowed_certificate_));
+  application = new Application(std::move(context), std::move(extensions_), std::move(allowed_certificate_),
+                                std::move(browsing_));
   ZM_TRY(application->build(argc_, argv_));
   const int status = application->run(argc_ > 0 ? argv_[0] : "zelvo-meridan");
   std::exit(status);

@@ -9,6 +9,8 @@
 
 #include "shell/access_decision.h"
 #include "shell/bridge.h"
+#include "shell/browsing/browsing_options.h"
+#include "shell/browsing/popup_windows.h"
 #include "shell/command_dispatch.h"
 #include "shell/context.h"
 #include "shell/event_hub.h"
@@ -25,7 +27,8 @@ namespace zm {
 class Application final : public AppHandle, public ShellServices {
  public:
   Application(Context context, std::vector<std::unique_ptr<Extension>> extensions,
-              std::optional<CertificateAllowance> allowed_certificate = std::nullopt);
+              std::optional<CertificateAllowance> allowed_certificate = std::nullopt,
+              BrowsingOptions browsing = {});
 
   // Initialises GTK with the command line and builds the shell. GTK failing
   // to initialise is fatal here; other failures come back as errors.
@@ -59,6 +62,8 @@ class Application final : public AppHandle, public ShellServices {
   EventHub events_;
   ResourceTable resources_;
   std::vector<std::unique_ptr<Extension>> extensions_;
+  BrowsingOptions browsing_;
+  std::unique_ptr<PopupWindows> popups_;  // made once the extensions' page scripts are known
   GRef<GtkApplication> gtk_app_;
   std::vector<std::shared_ptr<WebViewWindow>> windows_;
   bool activated_ = false;

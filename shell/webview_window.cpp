@@ -175,7 +175,11 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
     gtk_window_set_icon(window, icon);
   }
 
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
+  // The web view may come wrapped (in the overlay of the shell's bars): the
+  // window packs the outermost wrapper.
+  GtkWidget* content = GTK_WIDGET(web_view);
+  while (GtkWidget* parent = gtk_widget_get_parent(content)) content = parent;
+  gtk_container_add(GTK_CONTAINER(window), content);
   gtk_widget_show(GTK_WIDGET(web_view));
   gtk_widget_add_events(GTK_WIDGET(web_view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
   g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_side_button), self.get());

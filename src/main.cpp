@@ -7,6 +7,7 @@
 #include "integration/opener/opener_extension.h"
 #include "integration/window_state/window_state_extension.h"
 #include "shell/app_builder.h"
+#include "src/browsing_choices.h"
 #include "src/build_context.h"
 
 namespace {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   zm::AppBuilder builder(argc, argv);
   builder.extension(zm::make_opener_extension()).extension(zm::make_window_state_extension());
   if (auto allowance = zm::test_certificate_allowance()) builder.allow_certificate(std::move(*allowance));
+  builder.browsing(zm::browsing_choices());
   zm::Context context = build_context_on_big_stack();
   zm::Error error = std::move(builder).run(std::move(context));
   zm::fatal("error while running the Zelvo Meridan desktop app: " + error.message);

@@ -57,6 +57,7 @@ SITE_BINARY = Path(_setting("ZELVO_TEST_SITE", _REPO / "build" / "zelvo-test-sit
 CERT = Path(_setting("ZELVO_TEST_CERT", _REPO / "build" / "test-cert" / "cert.pem"))
 KEY = Path(_setting("ZELVO_TEST_KEY", CERT.parent / "key.pem"))
 SITE_PORT = int(_setting("ZELVO_TEST_SITE_PORT", "47443"))
+CLIPBOARD_TEXT = Path(_setting("ZELVO_CLIPBOARD_TEXT", BINARY.parent / "tests" / "window" / "zelvo-clipboard-text"))
 
 
 class HarnessError(AssertionError):
@@ -241,9 +242,11 @@ class Session:
     wm:     start the window manager on it.
     site:   start the workspace test site.
     site_port: the site's port; 0 picks a free one (for tests without the shell).
+    cert, key: the site's certificate and key instead of the ones the shell trusts.
     """
 
-    def __init__(self, pages=None, slow=None, x=True, wm=True, site=True, site_port=None, screen=SCREEN):
+    def __init__(self, pages=None, slow=None, x=True, wm=True, site=True, site_port=None, screen=SCREEN,
+                 cert=None, key=None):
         self.pages = dict(pages or {})
         self.slow = dict(slow or {})
         self.want_x = x
@@ -251,6 +254,8 @@ class Session:
         self.want_site = site
         self.site_port = SITE_PORT if site_port is None else site_port
         self.screen = screen
+        self.site_cert = Path(cert) if cert else CERT
+        self.site_key = Path(key) if key else KEY
         self.display = None
         self.apps = []
         self._services = []  # (name, Popen, log path), ended in reverse order
@@ -345,8 +350,8 @@ class Session:
                    10, "openbox to manage the screen", interval=0.05)
 
     def _start_site(self):
-        argv = [str(SITE_BINARY), "--port", str(self.site_port), "--cert", str(CERT), "--key", str(KEY),
-                "--pages", str(self.pages_dir), "--log", str(self.report_log)]
+        argv = [str(SITE_BINARY), "--port", str(self.site_port), "--cert", str(self.site_cert),
+                "--key", str(self.site_key), "--pages", str(self.pages_dir), "--log", str(self.report_log)]
         for path, ms in self.slow.items():
             argv += ["--slow", f"{path}={int(ms)}"]
         stdout_path = self.logs / "site.stdout"
@@ -630,6 +635,96 @@ class Session:
         client = self.geometry(window)
         left, _, top, _ = self.frame_extents(window)
         return (client.x - left, client.y - top)
+
+    # -- sites, processes and page text (desktop-app behaviour tests) -------
+
+    def start_site(self, cert=None, key=None):
+        """Starts the workspace site later, e.g. after a test began with it down."""
+        if cert:
+            self.site_cert, self.site_key = Path(cert), Path(key)
+        self._start_site()
+
+    def stop_site(self):
+        """Ends the workspace site; the shell's next request to it is refused."""
+        for index, (name, proc, _) in enumerate(self._services):
+            if name == "site" and proc.poll() is None:
+                _signal_group(proc.pid, signal.SIGTERM)
+                proc.wait(timeout=5)
+
+    def start_extra_site(self, name, pages):
+        """A second https site on another free port of 127.0.0.1, with the shell's trusted certificate:
+        another origin, with its own pages and report log."""
+        return ExtraSite(self, name, pages)
+
+    def make_certificate(self, name):
+        """A fresh self-signed certificate and key that the shell does not trust."""
+        directory = self.root / name
+        subprocess.run([str(_REPO / "scripts" / "make-test-cert"), str(directory)], check=True,
+                       capture_output=True, timeout=60)
+        return directory / "cert.pem", directory / "key.pem"
+
+    def web_processes(self, app):
+        """Pids of the web content processes that are children of `app`."""
+        found = []
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                stat = (entry / "stat").read_text()
+                comm = (entry / "comm").read_text().strip()
+            except OSError:
+                continue
+            ppid = int(stat[stat.rfind(")") + 2:].split()[1])
+            if ppid == app.pid and comm.startswith("WebKitWebProces"):
+                found.append(int(entry.name))
+        return found
+
+    def page_text(self):
+        """What the focused page shows, as text: select all, copy, and read the clipboard."""
+        self.key("ctrl+a")
+        self.key("ctrl+c")
+
+        def probe():
+            result = subprocess.run([str(CLIPBOARD_TEXT)], env=self.x_env(), capture_output=True, timeout=10)
+            return result.stdout.decode(errors="replace") if result.returncode == 0 else None
+
+        return wait_until(probe, 10, "text on the clipboard", interval=0.2)
+
+
+class ExtraSite:
+    """Another instance of the test site, started by Session.start_extra_site."""
+
+    def __init__(self, session, name, pages):
+        self.pages_dir = session._dir(f"{name}-pages")
+        self.report_log = session.logs / f"{name}-reports.jsonl"
+        self.report_log.touch()
+        for file_name, text in pages.items():
+            path = self.pages_dir / file_name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(textwrap.dedent(text))
+        stdout_path = session.logs / f"{name}.stdout"
+        argv = [str(SITE_BINARY), "--port", "0", "--cert", str(CERT), "--key", str(KEY),
+                "--pages", str(self.pages_dir), "--log", str(self.report_log)]
+        with open(stdout_path, "wb") as out:
+            proc = session._spawn_service(name, argv, env=session._base_env(), stdout=out)
+
+        def ready():
+            if proc.poll() is not None:
+                raise HarnessError(f"the extra site {name} exited with {proc.returncode}")
+            match = re.search(r"listening on https://127\.0\.0\.1:(\d+)", stdout_path.read_text())
+            return int(match.group(1)) if match else None
+
+        self.port = wait_until(ready, 10, f"the extra site {name} to listen")
+        self.url = f"https://127.0.0.1:{self.port}"
+
+    def reports(self):
+        lines = self.report_log.read_text(errors="replace").split("\n")
+        return [json.loads(line) for line in lines[:-1] if line]
+
+    def wait_report(self, predicate, timeout=20):
+        what = getattr(predicate, "description", "a matching report")
+        return wait_until(lambda: next((line for line in self.reports() if predicate(line)), None), timeout,
+                          f"{what} on the extra site")
 
 
 def fatal_report(stderr):

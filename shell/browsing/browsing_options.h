@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zm {
+
+// The program's choices for how every web view of the shell behaves as part
+// of a desktop app. The shell knows no application: the entry point fills
+// this in and hands it over before the run.
+struct BrowsingOptions {
+  // Origins ("https://host[:port]") whose pages may open pop-up windows.
+  // Empty: no page may open one.
+  std::vector<std::string> popup_origins;
+  // How many pop-up windows may be open at once, across the whole program.
+  std::size_t max_popups = 8;
+  // Whether the engine's developer tools (and "Inspect Element") exist.
+  bool developer_tools = false;
+};
+
+}  // namespace zm

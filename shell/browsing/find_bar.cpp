@@ -1,0 +1,146 @@
+#include "shell/browsing/find_bar.h"
+
+#include <string>
+
+
+namespace zm {
+namespace {
+
+constexpr guint kMaxCountedMatches = 1000;
+constexpr guint32 kFindOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+
+constexpr const char* kBarStyle =
+    ".zelvo-find-bar { background-color: #161824; border: 1px solid #232638; border-top: 0;"
+    " border-radius: 0 0 8px 8px; padding: 4px 6px; }";
+
+GtkWidget* icon_button(const char* icon, const char* tooltip) {
+  GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
+  gtk_widget_set_tooltip_text(button, tooltip);
+  gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+  gtk_widget_set_can_focus(button, FALSE);
+  return button;
+}
+
+}  // namespace
+
+FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view)
+    : view_(view), finder_(webkit_web_view_get_find_controller(view)) {
+  bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_widget_set_halign(bar_, GTK_ALIGN_END);
+  gtk_widget_set_valign(bar_, GTK_ALIGN_START);
+  gtk_widget_set_margin_end(bar_, 24);
+  GtkStyleContext* style = gtk_widget_get_style_context(bar_);
+  gtk_style_context_add_class(style, "zelvo-find-bar");
+  g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, kBarStyle, -1, nullptr);
+  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+  entry_ = gtk_search_entry_new();
+  gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "Find in page");
+  gtk_entry_set_width_chars(GTK_ENTRY(entry_), 24);
+  count_ = gtk_label_new(nullptr);
+  gtk_widget_set_margin_start(count_, 4);
+  gtk_widget_set_margin_end(count_, 4);
+  GtkWidget* previous = icon_button("go-up-symbolic", "Previous match (Shift+Enter)");
+  GtkWidget* next = icon_button("go-down-symbolic", "Next match (Enter)");
+  GtkWidget* close = icon_button("window-close-symbolic", "Close (Escape)");
+  gtk_box_pack_start(GTK_BOX(bar_), entry_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_), count_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_), previous, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_), next, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_), close, FALSE, FALSE, 0);
+  gtk_widget_show_all(bar_);
+  gtk_widget_set_no_show_all(bar_, TRUE);
+  gtk_widget_hide(bar_);
+  gtk_overlay_add_overlay(overlay, bar_);
+  bar_ref_ = GRef<GtkWidget>::retain(bar_);
+  entry_ref_ = GRef<GtkWidget>::retain(entry_);
+  count_ref_ = GRef<GtkWidget>::retain(count_);
+
+  // The widgets die with the overlay, which outlives this object only when
+  // the window goes first; the controller belongs to the view. Every handler
+  // is disconnected in the destructor, so none runs on a freed bar.
+  g_signal_connect(entry_, "search-changed", G_CALLBACK(on_changed), this);
+  g_signal_connect(entry_, "activate", G_CALLBACK(on_activate), this);
+  g_signal_connect(entry_, "stop-search", G_CALLBACK(on_stop), this);
+  g_signal_connect(entry_, "key-press-event", G_CALLBACK(on_entry_key), this);
+  g_signal_connect_swapped(previous, "clicked", G_CALLBACK(+[](FindBar* self) { self->step(false); }), this);
+  g_signal_connect_swapped(next, "clicked", G_CALLBACK(+[](FindBar* self) { self->step(true); }), this);
+  g_signal_connect_swapped(close, "clicked", G_CALLBACK(+[](FindBar* self) { self->close(); }), this);
+  g_signal_connect(finder_, "found-text", G_CALLBACK(on_found), this);
+  g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(on_not_found), this);
+}
+
+FindBar::~FindBar() {
+  g_signal_handlers_disconnect_by_data(finder_, this);
+  g_signal_handlers_disconnect_by_data(entry_, this);
+  GList* buttons = gtk_container_get_children(GTK_CONTAINER(bar_));
+  for (GList* child = buttons; child; child = child->next) g_signal_handlers_disconnect_by_data(child->data, this);
+  g_list_free(buttons);
+}
+
+bool FindBar::is_open() const { return gtk_widget_get_visible(bar_); }
+
+void FindBar::open() {
+  gtk_widget_show(bar_);
+  gtk_widget_grab_focus(entry_);
+  gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+  search();
+}
+
+void FindBar::close() {
+  if (!is_open()) return;
+  gtk_widget_hide(bar_);
+  gtk_label_set_text(GTK_LABEL(count_), "");
+  webkit_find_controller_search_finish(finder_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void FindBar::search() {
+  const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
+  if (!text || !*text) {
+    webkit_find_controller_search_finish(finder_);
+    gtk_label_set_text(GTK_LABEL(count_), "");
+    return;
+  }
+  webkit_find_controller_search(finder_, text, kFindOptions, kMaxCountedMatches);
+}
+
+void FindBar::step(bool forward) {
+  const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
+  if (!text || !*text) return;
+  // The controller steps from its current search; a search for other text
+  // (or none yet) is started first.
+  const char* current = webkit_find_controller_get_search_text(finder_);
+  if (!current || std::string(current) != text) return search();
+  if (forward) webkit_find_controller_search_next(finder_);
+  else webkit_find_controller_search_previous(finder_);
+}
+
+void FindBar::on_changed(GtkSearchEntry*, gpointer self) { static_cast<FindBar*>(self)->search(); }
+
+void FindBar::on_activate(GtkEntry*, gpointer self) { static_cast<FindBar*>(self)->step(true); }
+
+void FindBar::on_stop(GtkSearchEntry*, gpointer self) { static_cast<FindBar*>(self)->close(); }
+
+gboolean FindBar::on_entry_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+  const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
+  if (!enter || !(event->state & GDK_SHIFT_MASK)) return FALSE;
+  static_cast<FindBar*>(self)->step(false);
+  return TRUE;
+}
+
+void FindBar::on_found(WebKitFindController*, guint count, gpointer self) {
+  auto* bar = static_cast<FindBar*>(self);
+  g_autofree gchar* text = count >= kMaxCountedMatches
+                               ? g_strdup_printf("%u+ matches", kMaxCountedMatches)
+                               : g_strdup_printf(count == 1 ? "%u match" : "%u matches", count);
+  gtk_label_set_text(GTK_LABEL(bar->count_), text);
+}
+
+void FindBar::on_not_found(WebKitFindController*, gpointer self) {
+  gtk_label_set_text(GTK_LABEL(static_cast<FindBar*>(self)->count_), "No matches");
+}
+
+}  // namespace zm

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zm {
+
+// The origin of an http(s) address as "scheme://host" with ":port" only
+// when it is not the scheme's default; scheme and host in lower case.
+// Nothing for any other scheme or an address that does not parse.
+std::optional<std::string> web_origin_of(const std::string& url);
+
+enum class PopupVerdict {
+  Open,
+  RefusedOpener,   // the page asking is not of an origin allowed to open pop-ups
+  RefusedAddress,  // the new window's address is not http(s)
+  RefusedLimit,    // too many pop-ups are open already
+};
+
+struct PopupRequest {
+  std::string opener_url;  // the asking web view's address, as the engine reports it
+  std::string target_url;  // the address the new window would load
+  std::size_t open_now = 0;
+};
+
+// Whether a request for a new window is granted. The opener's address is the
+// engine's, never what page script says about itself.
+PopupVerdict decide_popup(const PopupRequest& request, const std::vector<std::string>& allowed_origins,
+                          std::size_t max_open);
+
+// Where a pop-up may go once open: any http(s) origin, so that sign-in at an
+// identity provider and the way back work, and the engine's own about:,
+// data: and blob: documents. Never the shell's local app origin, files or any
+// other scheme.
+bool popup_may_navigate(const std::string& url);
+
+}  // namespace zm

@@ -1,0 +1,167 @@
+#include "shell/browsing/popup_windows.h"
+
+#include <algorithm>
+
+#include "shell/access_decision.h"
+#include "shell/bridge.h"
+#include "shell/browsing/popup_rule.h"
+#include "shell/browsing/web_view_behaviour.h"
+#include "shell/command_dispatch.h"
+
+namespace zm {
+namespace {
+
+// A size for pop-ups that ask for none, and the bounds of what a page may ask.
+constexpr int kDefaultWidth = 900, kDefaultHeight = 700;
+constexpr int kMinWidth = 320, kMinHeight = 240;
+constexpr int kMaxWidth = 1600, kMaxHeight = 1200;
+
+// Pop-ups show remote pages, and whatever origin they reach they are granted
+// no command: every invocation is answered with the access refusal, without
+// consulting the grants, which are keyed by the labels of described windows.
+void refuse_every_command(BridgeMessage message, BridgeAnswer answer) {
+  auto invocation = parse_invocation(message.message);
+  Json reply{{"id", invocation ? invocation.value().id : Json(nullptr)},
+             {"ok", false},
+             {"error", invocation ? refusal_message(invocation.value().command) : invocation.error().message}};
+  answer(reply.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+}  // namespace
+
+// One pop-up: a native window around a related web view. The window owns its
+// widgets; this record only listens to them and is dropped by its owner when
+// the window is destroyed.
+class PopupWindows::Popup {
+ public:
+  Popup(PopupWindows& owner, WebKitWebView* view, GtkWidget* content, GtkWindow* opener_window)
+      : owner_(owner), view_(view) {
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight);
+    if (opener_window) {
+      if (const char* title = gtk_window_get_title(opener_window)) gtk_window_set_title(window_, title);
+      if (GdkPixbuf* icon = gtk_window_get_icon(opener_window)) gtk_window_set_icon(window_, icon);
+    }
+    gtk_container_add(GTK_CONTAINER(window_), content);
+    gtk_widget_show(GTK_WIDGET(view_));
+
+    g_signal_connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
+    g_signal_connect(view_, "close", G_CALLBACK(on_page_close), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroy), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
+  }
+
+  ~Popup() {
+    if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+    if (window_) {
+      g_signal_handlers_disconnect_by_data(window_, this);
+      gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+  }
+
+ private:
+  static void on_ready_to_show(WebKitWebView* view, gpointer data) {
+    auto* self = static_cast<Popup*>(data);
+    GdkRectangle asked{};
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &asked);
+    // The page may ask for a size, within reason; where the window goes is
+    // the window manager's choice.
+    if (asked.width > 0 && asked.height > 0)
+      gtk_window_set_default_size(self->window_, std::clamp(asked.width, kMinWidth, kMaxWidth),
+                                  std::clamp(asked.height, kMinHeight, kMaxHeight));
+    gtk_window_present(self->window_);
+  }
+
+  // window.close() from the pop-up's page, which the engine allows for
+  // windows a script opened: the whole native window goes.
+  static void on_page_close(WebKitWebView*, gpointer data) {
+    gtk_widget_destroy(GTK_WIDGET(static_cast<Popup*>(data)->window_));
+  }
+
+  static void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
+    const char* title = webkit_web_view_get_title(view);
+    if (title && *title) gtk_window_set_title(static_cast<Popup*>(data)->window_, title);
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && popup_may_navigate(uri)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static void on_view_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<Popup*>(data);
+    g_signal_handlers_disconnect_by_data(self->view_, self);
+    self->view_ = nullptr;
+  }
+
+  static void on_window_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<Popup*>(data);
+    g_signal_handlers_disconnect_by_data(self->window_, self);
+    self->window_ = nullptr;
+    self->owner_.forget(self);  // deletes self
+  }
+
+  PopupWindows& owner_;
+  WebKitWebView* view_;         // owned by the window; nulled when destroyed
+  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list; nulled when destroyed
+};
+
+PopupWindows::PopupWindows(BrowsingOptions options, std::vector<PageScript> page_scripts)
+    : options_(std::move(options)), page_scripts_(std::move(page_scripts)) {}
+
+PopupWindows::~PopupWindows() {
+  // Each record destroys its window; the window's destroy handler is already
+  // disconnected by then, so nothing calls back into a vector being cleared.
+  std::vector<std::unique_ptr<Popup>> closing = std::move(popups_);
+  closing.clear();
+}
+
+WebKitUserContentManager* PopupWindows::content() {
+  if (content_) return content_.get();
+  content_ = GRef<WebKitUserContentManager>(webkit_user_content_manager_new());
+  install_bridge(content_.get(), refuse_every_command);
+  for (const PageScript& page_script : page_scripts_) {
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        page_script.source.c_str(),
+        page_script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), script);
+  }
+  return content_.get();
+}
+
+WebKitWebView* PopupWindows::create(WebKitWebView* opener, WebKitNavigationAction* action) {
+  const char* opener_uri = webkit_web_view_get_uri(opener);
+  const char* target_uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  PopupRequest request{opener_uri ? opener_uri : "", target_uri ? target_uri : "", popups_.size()};
+  if (decide_popup(request, options_.popup_origins, options_.max_popups) != PopupVerdict::Open) return nullptr;
+
+  // Related to the opener: the same web process and session, so cookies,
+  // storage and window.opener are shared. Its own content manager gives it
+  // the refusing bridge instead of the opener's.
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
+                                            webkit_web_view_get_settings(opener), "user-content-manager",
+                                            content(), nullptr));
+  GdkRGBA background;
+  webkit_web_view_get_background_color(opener, &background);
+  webkit_web_view_set_background_color(view, &background);
+  GtkWidget* packed = WebViewBehaviour::attach(view, options_, *this);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(opener));
+  popups_.push_back(std::make_unique<Popup>(*this, view, packed,
+                                            GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr));
+  return view;
+}
+
+void PopupWindows::forget(Popup* popup) {
+  std::erase_if(popups_, [popup](const auto& held) { return held.get() == popup; });
+}
+
+}  // namespace zm

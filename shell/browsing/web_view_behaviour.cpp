@@ -1,0 +1,244 @@
+#include "shell/browsing/web_view_behaviour.h"
+
+#include <glib.h>
+
+#include <cmath>
+#include <vector>
+
+#include "shell/browsing/context_menu.h"
+#include "shell/browsing/error_page.h"
+#include "shell/browsing/popup_windows.h"
+#include "shell/browsing/shortcut_keys.h"
+#include "shell/browsing/spell_languages.h"
+
+namespace zm {
+namespace {
+
+static_assert(keysym::kF5 == GDK_KEY_F5 && keysym::kEscape == GDK_KEY_Escape);
+static_assert(keysym::kLeft == GDK_KEY_Left && keysym::kRight == GDK_KEY_Right);
+static_assert(keysym::kPlus == GDK_KEY_plus && keysym::kEqual == GDK_KEY_equal &&
+              keysym::kMinus == GDK_KEY_minus && keysym::kZero == GDK_KEY_0);
+static_assert(keysym::kKpAdd == GDK_KEY_KP_Add && keysym::kKpSubtract == GDK_KEY_KP_Subtract &&
+              keysym::kKp0 == GDK_KEY_KP_0);
+static_assert(keysym::kLowerF == GDK_KEY_f && keysym::kUpperF == GDK_KEY_F && keysym::kLowerP == GDK_KEY_p &&
+              keysym::kUpperP == GDK_KEY_P && keysym::kLowerR == GDK_KEY_r && keysym::kUpperR == GDK_KEY_R);
+
+// Spell checking is switched on for a web context the first time the user
+// types into one of its views, so the dictionaries are loaded only by
+// programs that take typing, not at every start.
+void enable_spell_checking(WebKitWebContext* context) {
+  if (webkit_web_context_get_spell_checking_enabled(context)) return;
+  std::vector<std::string> names;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
+  std::vector<std::string> languages = spell_languages(names);
+  std::vector<const gchar*> list;
+  for (const std::string& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  // The engine keeps only the languages it finds a dictionary for; with none
+  // at all, text fields are simply not checked.
+  webkit_web_context_set_spell_checking_languages(context, list.data());
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
+std::string process_end_text(WebKitWebProcessTerminationReason reason) {
+  if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
+    return "The web content process used more memory than it may and was ended.";
+  return "The web content process crashed or was killed.";
+}
+
+// Loads that end this way are not failures the user should see: another
+// navigation replaced them, the response became a download, or a script of
+// ours cancelled the click that started them.
+bool is_quiet_failure(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD) ||
+         error->domain == WEBKIT_DOWNLOAD_ERROR;
+}
+
+KeyChord chord_of(const GdkEventKey* event) {
+  return KeyChord{event->keyval, (event->state & GDK_CONTROL_MASK) != 0, (event->state & GDK_SHIFT_MASK) != 0,
+                  (event->state & GDK_MOD1_MASK) != 0,
+                  // GTK 3 on X11 reports Super as the raw Mod4 bit.
+                  (event->state & (GDK_SUPER_MASK | GDK_META_MASK | GDK_MOD4_MASK)) != 0};
+}
+
+}  // namespace
+
+GtkWidget* WebViewBehaviour::attach(WebKitWebView* view, const BrowsingOptions& options, PopupWindows& popups) {
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+  gtk_widget_show(overlay);
+  // Owned by the view from here on: deleted when the view is destroyed.
+  new WebViewBehaviour(view, GTK_OVERLAY(overlay), options, popups);
+  return overlay;
+}
+
+WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkOverlay* overlay, const BrowsingOptions& options,
+                                   PopupWindows& popups)
+    : view_(view), overlay_(overlay), options_(options), popups_(popups) {
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view),
+                                              options_.developer_tools);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_first_key), this);
+  // After the engine's own handler: that one stops every key it sends to the
+  // page and lets it through only when the page did not handle it.
+  g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_unhandled_key), this);
+  g_signal_connect_after(view, "scroll-event", G_CALLBACK(on_unhandled_scroll), this);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
+}
+
+WebViewBehaviour::~WebViewBehaviour() {
+  find_bar_.reset();
+  g_signal_handlers_disconnect_by_data(view_, this);
+}
+
+void WebViewBehaviour::on_destroy(GtkWidget*, gpointer self) { delete static_cast<WebViewBehaviour*>(self); }
+
+void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& message, const std::string& address) {
+  trouble_loading_ = address;
+  ErrorPageText text{trouble, message, address};
+  const std::string html = error_page_html(text);
+  // Shown in place of the page under its own address: the window's address
+  // stays the one that failed, and reloading it loads that address again.
+  webkit_web_view_load_alternate_html(view_, html.c_str(), address.empty() ? nullptr : address.c_str(), nullptr);
+}
+
+gboolean WebViewBehaviour::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                          gpointer data) {
+  if (is_quiet_failure(error)) return FALSE;
+  auto* self = static_cast<WebViewBehaviour*>(data);
+  self->show_trouble(PageTrouble::LoadFailed, error->message, uri ? uri : "");
+  return TRUE;
+}
+
+gboolean WebViewBehaviour::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                                         GTlsCertificateFlags errors, gpointer data) {
+  // No exception is ever added for the certificate: the page says the
+  // connection is not trusted and offers no way to go on.
+  auto* self = static_cast<WebViewBehaviour*>(data);
+  self->show_trouble(PageTrouble::Untrusted, certificate_problems_text(errors),
+                     uri ? uri : "");
+  return TRUE;
+}
+
+void WebViewBehaviour::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                             gpointer data) {
+  // Ended on purpose through the API: whoever did so decides what follows.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* self = static_cast<WebViewBehaviour*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string address = uri ? uri : "";
+  const CrashAction action = self->crashes_.on_process_ended(CrashRecovery::Clock::now());
+  const bool reload = action == CrashAction::NoticeAndReload && !address.empty();
+  self->reload_after_notice_ = reload ? address : std::string();
+  self->show_trouble(reload ? PageTrouble::ProcessEnded : PageTrouble::ProcessEndedAgain,
+                     process_end_text(reason), address);
+}
+
+void WebViewBehaviour::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WebViewBehaviour*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    self->trouble_shown_ = std::move(self->trouble_loading_);
+    self->trouble_loading_.clear();
+  }
+  // The notice has been drawn by the new content process; now the page it
+  // replaced is loaded again, once.
+  if (event != WEBKIT_LOAD_FINISHED || self->reload_after_notice_.empty()) return;
+  const std::string address = std::move(self->reload_after_notice_);
+  self->reload_after_notice_.clear();
+  webkit_web_view_load_uri(view, address.c_str());
+}
+
+gboolean WebViewBehaviour::on_first_key(GtkWidget* widget, GdkEventKey*, gpointer) {
+  enable_spell_checking(webkit_web_view_get_context(WEBKIT_WEB_VIEW(widget)));
+  return FALSE;
+}
+
+gboolean WebViewBehaviour::on_unhandled_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto action = shortcut_for(chord_of(event));
+  if (action == ShortcutAction::Nothing) return FALSE;
+  return static_cast<WebViewBehaviour*>(data)->run_shortcut(action);
+}
+
+gboolean WebViewBehaviour::on_unhandled_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+  int direction = 0;
+  if (event->direction == GDK_SCROLL_UP) direction = 1;
+  else if (event->direction == GDK_SCROLL_DOWN) direction = -1;
+  else if (event->direction == GDK_SCROLL_SMOOTH && event->delta_y != 0) direction = event->delta_y < 0 ? 1 : -1;
+  if (!direction) return FALSE;
+  auto* self = static_cast<WebViewBehaviour*>(data);
+  return self->run_shortcut(direction > 0 ? ShortcutAction::ZoomIn : ShortcutAction::ZoomOut);
+}
+
+bool WebViewBehaviour::run_shortcut(ShortcutAction action) {
+  switch (action) {
+    case ShortcutAction::Reload:
+    case ShortcutAction::HardReload:
+      // The engine would reload a trouble page from its own copy; the user
+      // means the address that failed.
+      if (!trouble_shown_.empty()) webkit_web_view_load_uri(view_, trouble_shown_.c_str());
+      else if (action == ShortcutAction::Reload) webkit_web_view_reload(view_);
+      else webkit_web_view_reload_bypass_cache(view_);
+      return true;
+    case ShortcutAction::ZoomIn:
+    case ShortcutAction::ZoomOut: {
+      const int direction = action == ShortcutAction::ZoomIn ? 1 : -1;
+      webkit_web_view_set_zoom_level(view_, next_zoom_level(webkit_web_view_get_zoom_level(view_), direction));
+      return true;
+    }
+    case ShortcutAction::ZoomReset:
+      webkit_web_view_set_zoom_level(view_, 1.0);
+      return true;
+    case ShortcutAction::Find:
+      open_find_bar();
+      return true;
+    case ShortcutAction::CloseFind:
+      if (!find_bar_ || !find_bar_->is_open()) return false;
+      find_bar_->close();
+      return true;
+    case ShortcutAction::Print:
+      print();
+      return true;
+    case ShortcutAction::Back:
+      if (webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
+      return true;
+    case ShortcutAction::Forward:
+      if (webkit_web_view_can_go_forward(view_)) webkit_web_view_go_forward(view_);
+      return true;
+    case ShortcutAction::Nothing:
+      break;
+  }
+  return false;
+}
+
+void WebViewBehaviour::open_find_bar() {
+  if (!find_bar_) find_bar_ = std::make_unique<FindBar>(overlay_, view_);
+  find_bar_->open();
+}
+
+void WebViewBehaviour::print() {
+  g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(view_);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+  // The dialog is modal to the window and runs until the user closes it.
+  webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+}
+
+gboolean WebViewBehaviour::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                           WebKitHitTestResult*, gpointer data) {
+  trim_context_menu(menu, static_cast<WebViewBehaviour*>(data)->options_.developer_tools);
+  return FALSE;
+}
+
+GtkWidget* WebViewBehaviour::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  WebKitWebView* popup = static_cast<WebViewBehaviour*>(data)->popups_.create(view, action);
+  return popup ? GTK_WIDGET(popup) : nullptr;
+}
+
+}  // namespace zm

@@ -1,0 +1,107 @@
+#include "shell/browsing/error_page.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zm {
+namespace {
+
+bool contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+TEST(ErrorPage, WordingAndButtonPerTrouble) {
+  struct Case {
+    const char* name;
+    PageTrouble trouble;
+    const char* heading;
+    const char* button;  // nullptr: the page has no button
+  };
+  const Case cases[] = {
+      {"load failed", PageTrouble::LoadFailed, "This page could not be loaded", "Retry"},
+      {"untrusted", PageTrouble::Untrusted, "The connection is not trusted", "Retry"},
+      {"process ended", PageTrouble::ProcessEnded, "This page stopped", nullptr},
+      {"process ended again", PageTrouble::ProcessEndedAgain, "This page stopped again", "Reload"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string html = error_page_html({c.trouble, "engine says no", "https://example.test/a"});
+    EXPECT_TRUE(contains(html, std::string("<h1>") + c.heading + "</h1>"));
+    EXPECT_TRUE(contains(html, "engine says no"));
+    EXPECT_TRUE(contains(html, "https://example.test/a"));
+    EXPECT_TRUE(contains(html, "background:#0e0f16"));
+    EXPECT_TRUE(contains(html, "color:#e4e6f0"));
+    const bool has_button = contains(html, std::string("id=\"") + kRetryButtonId + "\"");
+    EXPECT_EQ(has_button, c.button != nullptr);
+    if (c.button) {
+      EXPECT_TRUE(contains(html, std::string(">") + c.button + "</button>"));
+      EXPECT_TRUE(contains(html, "data-address=\"https://example.test/a\""));
+      EXPECT_TRUE(contains(html, "onclick=\"location.assign(this.dataset.address)\""));
+    } else {
+      EXPECT_FALSE(contains(html, "<button"));
+    }
+  }
+}
+
+TEST(ErrorPage, EngineTextAndAddressAreEscaped) {
+  struct Case {
+    const char* name;
+    std::string message;
+    std::string address;
+    const char* escaped_message;
+    const char* escaped_address;
+  };
+  const Case cases[] = {
+      {"script tags", "<script>alert(1)</script>", "https://h.test/<img src=x onerror=alert(2)>",
+       "&lt;script&gt;alert(1)&lt;/script&gt;", "https://h.test/&lt;img src=x onerror=alert(2)&gt;"},
+      {"quotes and ampersands", "a \"b\" & 'c'", "https://h.test/?q=\"x\"&r='y'",
+       "a &quot;b&quot; &amp; &apos;c&apos;", "https://h.test/?q=&quot;x&quot;&amp;r=&apos;y&apos;"},
+      {"closing the paragraph", "</p><button onclick=x>", "mailto:a@b.test",
+       "&lt;/p&gt;&lt;button onclick=x&gt;", "mailto:a@b.test"},
+      {"invalid UTF-8 is replaced", std::string("bad \xff byte"), std::string("https://h.test/\xc3"),
+       "bad \xef\xbf\xbd byte", "https://h.test/\xef\xbf\xbd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string html = error_page_html({PageTrouble::LoadFailed, c.message, c.address});
+    EXPECT_TRUE(contains(html, std::string("<p class=\"detail\">") + c.escaped_message + "</p>")) << html;
+    EXPECT_TRUE(contains(html, std::string("<p class=\"address\">") + c.escaped_address + "</p>")) << html;
+    EXPECT_TRUE(contains(html, std::string("data-address=\"") + c.escaped_address + "\"")) << html;
+    // The only markup in the page is ours: one button, no script element.
+    EXPECT_FALSE(contains(html, "<script"));
+    EXPECT_FALSE(contains(html, "<img"));
+    EXPECT_EQ(html.find("<button"), html.rfind("<button"));
+  }
+}
+
+TEST(ErrorPage, EmptyPartsAreLeftOut) {
+  const std::string html = error_page_html({PageTrouble::ProcessEndedAgain, "", ""});
+  EXPECT_FALSE(contains(html, "class=\"detail\""));
+  EXPECT_FALSE(contains(html, "class=\"address\""));
+  EXPECT_FALSE(contains(html, "<button")) << "nothing to reload without an address";
+}
+
+TEST(ErrorPage, CertificateProblems) {
+  struct Case {
+    const char* name;
+    unsigned flags;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"none named", 0, "The site's certificate was refused."},
+      {"unknown authority", G_TLS_CERTIFICATE_UNKNOWN_CA,
+       "The site's certificate was refused: it is not signed by a known authority."},
+      {"two problems, in a fixed order", G_TLS_CERTIFICATE_EXPIRED | G_TLS_CERTIFICATE_BAD_IDENTITY,
+       "The site's certificate was refused: it does not belong to this site; it has expired."},
+      {"unknown bits only", 1u << 20, "The site's certificate was refused."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(certificate_problems_text(c.flags), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace zm

@@ -7,6 +7,7 @@
 
 #include "shell/browsing/context_menu.h"
 #include "shell/browsing/error_page.h"
+#include "shell/browsing/page_dispatch.h"
 #include "shell/browsing/popup_windows.h"
 #include "shell/browsing/shortcut_keys.h"
 #include "shell/browsing/spell_languages.h"
@@ -83,11 +84,13 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkOverlay* overlay, con
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(on_first_key), this);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), this);
   // After the engine's own handler: that one stops every key it sends to the
-  // page and lets it through only when the page did not handle it.
+  // page and lets it through only when the page did not handle it. Keys and
+  // wheel turns the engine never lets through are taken before it (on_key,
+  // on_scroll) and offered to the page as synthetic events.
   g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_unhandled_key), this);
-  g_signal_connect_after(view, "scroll-event", G_CALLBACK(on_unhandled_scroll), this);
+  g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), this);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
@@ -155,9 +158,18 @@ void WebViewBehaviour::on_load_changed(WebKitWebView* view, WebKitLoadEvent even
   webkit_web_view_load_uri(view, address.c_str());
 }
 
-gboolean WebViewBehaviour::on_first_key(GtkWidget* widget, GdkEventKey*, gpointer) {
-  enable_spell_checking(webkit_web_view_get_context(WEBKIT_WEB_VIEW(widget)));
-  return FALSE;
+// Before the engine: every key, and again each key the page left alone.
+gboolean WebViewBehaviour::on_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  auto* view = WEBKIT_WEB_VIEW(widget);
+  enable_spell_checking(webkit_web_view_get_context(view));
+  const auto action = shortcut_for(chord_of(event));
+  if (action != ShortcutAction::Back && action != ShortcutAction::Forward) return FALSE;
+  const bool back = action == ShortcutAction::Back;
+  dispatch_alt_arrow(view, back, [back](WebKitWebView* target) {
+    if (back && webkit_web_view_can_go_back(target)) webkit_web_view_go_back(target);
+    if (!back && webkit_web_view_can_go_forward(target)) webkit_web_view_go_forward(target);
+  });
+  return TRUE;
 }
 
 gboolean WebViewBehaviour::on_unhandled_key(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -166,15 +178,27 @@ gboolean WebViewBehaviour::on_unhandled_key(GtkWidget*, GdkEventKey* event, gpoi
   return static_cast<WebViewBehaviour*>(data)->run_shortcut(action);
 }
 
-gboolean WebViewBehaviour::on_unhandled_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+gboolean WebViewBehaviour::on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer data) {
   if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+  auto* self = static_cast<WebViewBehaviour*>(data);
   int direction = 0;
   if (event->direction == GDK_SCROLL_UP) direction = 1;
   else if (event->direction == GDK_SCROLL_DOWN) direction = -1;
-  else if (event->direction == GDK_SCROLL_SMOOTH && event->delta_y != 0) direction = event->delta_y < 0 ? 1 : -1;
-  if (!direction) return FALSE;
-  auto* self = static_cast<WebViewBehaviour*>(data);
-  return self->run_shortcut(direction > 0 ? ShortcutAction::ZoomIn : ShortcutAction::ZoomOut);
+  else if (event->direction == GDK_SCROLL_SMOOTH) {
+    // A touchpad sends many small steps: one zoom step per notch's worth.
+    self->wheel_zoom_ -= event->delta_y;
+    if (std::fabs(self->wheel_zoom_) < 1.0) return TRUE;
+    direction = self->wheel_zoom_ > 0 ? 1 : -1;
+    self->wheel_zoom_ = 0;
+  } else {
+    return FALSE;  // sideways: the page's
+  }
+  dispatch_ctrl_wheel(WEBKIT_WEB_VIEW(widget), event->x, event->y, direction > 0,
+                      (event->state & GDK_SHIFT_MASK) != 0, [direction](WebKitWebView* target) {
+                        webkit_web_view_set_zoom_level(
+                            target, next_zoom_level(webkit_web_view_get_zoom_level(target), direction));
+                      });
+  return TRUE;
 }
 
 bool WebViewBehaviour::run_shortcut(ShortcutAction action) {
@@ -207,11 +231,7 @@ bool WebViewBehaviour::run_shortcut(ShortcutAction action) {
       print();
       return true;
     case ShortcutAction::Back:
-      if (webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
-      return true;
-    case ShortcutAction::Forward:
-      if (webkit_web_view_can_go_forward(view_)) webkit_web_view_go_forward(view_);
-      return true;
+    case ShortcutAction::Forward:  // taken before the engine, in on_key
     case ShortcutAction::Nothing:
       break;
   }

@@ -46,9 +46,9 @@ class WebViewBehaviour {
                                 gpointer self);
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static gboolean on_first_key(GtkWidget*, GdkEventKey*, gpointer self);
+  static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_unhandled_key(GtkWidget*, GdkEventKey* event, gpointer self);
-  static gboolean on_unhandled_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                   gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
@@ -65,6 +65,7 @@ class WebViewBehaviour {
   std::string trouble_loading_;
   std::string trouble_shown_;
   std::unique_ptr<FindBar> find_bar_;  // made when first asked for
+  double wheel_zoom_ = 0;  // smooth Ctrl+scroll not yet worth a zoom step
 };
 
 }  // namespace zm

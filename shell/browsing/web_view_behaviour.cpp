@@ -109,7 +109,8 @@ void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& mess
   const std::string html = error_page_html(text);
   // Shown in place of the page under its own address: the window's address
   // stays the one that failed, and reloading it loads that address again.
-  webkit_web_view_load_alternate_html(view_, html.c_str(), address.empty() ? nullptr : address.c_str(), nullptr);
+  webkit_web_view_load_alternate_html(view_, html.c_str(), address.empty() ? "about:blank" : address.c_str(),
+                                      nullptr);
 }
 
 gboolean WebViewBehaviour::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,

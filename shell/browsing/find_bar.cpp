@@ -73,6 +73,9 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view)
 }
 
 FindBar::~FindBar() {
+  // The bar may outlive the view (a page that closed its own window leaves
+  // the native window open): it must not stay on screen with nothing behind it.
+  gtk_widget_hide(bar_);
   g_signal_handlers_disconnect_by_data(finder_, this);
   g_signal_handlers_disconnect_by_data(entry_, this);
   GList* buttons = gtk_container_get_children(GTK_CONTAINER(bar_));

@@ -42,6 +42,7 @@ PopupVerdict decide_popup(const PopupRequest& request, const std::vector<std::st
   auto opener = web_origin_of(request.opener_url);
   if (!opener || std::ranges::find(allowed_origins, *opener) == allowed_origins.end())
     return PopupVerdict::RefusedOpener;
+  if (request.link_click) return PopupVerdict::RefusedLink;
   if (!web_origin_of(request.target_url)) return PopupVerdict::RefusedAddress;
   if (request.open_now >= max_open) return PopupVerdict::RefusedLimit;
   return PopupVerdict::Open;

@@ -141,7 +141,8 @@ WebKitUserContentManager* PopupWindows::content() {
 WebKitWebView* PopupWindows::create(WebKitWebView* opener, WebKitNavigationAction* action) {
   const char* opener_uri = webkit_web_view_get_uri(opener);
   const char* target_uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  PopupRequest request{opener_uri ? opener_uri : "", target_uri ? target_uri : "", popups_.size()};
+  PopupRequest request{opener_uri ? opener_uri : "", target_uri ? target_uri : "", popups_.size(),
+                       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED};
   if (decide_popup(request, options_.popup_origins, options_.max_popups) != PopupVerdict::Open) return nullptr;
 
   // Related to the opener: the same web process and session, so cookies,

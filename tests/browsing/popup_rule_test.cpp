@@ -73,6 +73,9 @@ TEST(PopupRule, Decision) {
       {"at the limit", {"https://workspace.test/", "https://workspace.test/v", 3}, PopupVerdict::RefusedLimit},
       {"beyond the limit", {"https://workspace.test/", "https://workspace.test/v", 300},
        PopupVerdict::RefusedLimit},
+      {"a link click", {"https://workspace.test/", "https://workspace.test/v", 0, true}, PopupVerdict::RefusedLink},
+      {"a link click from another origin", {"https://evil.test/", "https://workspace.test/v", 0, true},
+       PopupVerdict::RefusedOpener},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

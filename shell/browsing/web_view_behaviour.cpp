@@ -150,10 +150,12 @@ void WebViewBehaviour::on_load_changed(WebKitWebView* view, WebKitLoadEvent even
   if (event == WEBKIT_LOAD_COMMITTED) {
     self->trouble_shown_ = std::move(self->trouble_loading_);
     self->trouble_loading_.clear();
+    // Another page made it to the screen first: nothing is left to reload.
+    if (self->trouble_shown_.empty()) self->reload_after_notice_.clear();
   }
   // The notice has been drawn by the new content process; now the page it
   // replaced is loaded again, once.
-  if (event != WEBKIT_LOAD_FINISHED || self->reload_after_notice_.empty()) return;
+  if (event != WEBKIT_LOAD_FINISHED || self->reload_after_notice_.empty() || self->trouble_shown_.empty()) return;
   const std::string address = std::move(self->reload_after_notice_);
   self->reload_after_notice_.clear();
   webkit_web_view_load_uri(view, address.c_str());

@@ -137,6 +137,12 @@ class PopupTest(unittest.TestCase):
             wait_until(lambda: len(app.windows()) == 9, 30, "eight pop-ups besides main")
             time.sleep(1.0)
             self.assertEqual(len(app.windows()), 9)
+
+            # The user closes one; the others and the program stay.
+            popup = next(w for w in app.windows() if w != main)
+            s.close(popup)
+            wait_until(lambda: len(app.windows()) == 8, 10, "the closed pop-up to go")
+            self.assertIn(main, app.windows())
             self.assertTrue(app.running())
 
     def test_popup_from_another_origin_is_refused(self):

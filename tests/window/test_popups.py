@@ -47,9 +47,12 @@ POPUP = """\
         } catch (error) {
           bridge = {ok: false, error: String(error)};
         }
-        zmReport('popup', {opener: window.opener !== null,
-                           openerPage: window.opener ? window.opener.location.pathname : null,
-                           bridge: bridge});
+        await zmReport('popup', {opener: window.opener !== null,
+                                 openerPage: window.opener ? window.opener.location.pathname : null,
+                                 bridge: bridge});
+        // A pop-up may not go to the shell's local app origin: the page stays.
+        location.assign('app://localhost/index.html');
+        setTimeout(function () { zmReport('stayed', {href: location.href}); }, 1000);
       });
       document.addEventListener('click', function () {
         zmReport('closing').then(function () { window.close(); });
@@ -99,6 +102,9 @@ class PopupTest(unittest.TestCase):
             self.assertEqual(report["openerPage"], "/dashboard")
             self.assertEqual(report["bridge"], {"ok": False, "error": "Command plugin:app|version not allowed by ACL"},
                              "a pop-up is granted no command")
+
+            stayed = s.wait_report(event("stayed"))["report"]
+            self.assertEqual(stayed["href"], f"{s.site_url}/popup")
 
             popup = wait_until(lambda: [w for w in app.windows() if w != main], 20, "the pop-up window")[0]
             wait_until(lambda: s.title(popup) == "Pop-up page", 10, "the pop-up titled by its page")

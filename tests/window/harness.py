@@ -19,6 +19,7 @@ The build passes its paths in the environment:
   ZELVO_TEST_CERT     PEM certificate the shell trusts for 127.0.0.1
   ZELVO_TEST_KEY      its private key
   ZELVO_TEST_SITE_PORT  the port in the shell's workspace address
+  ZELVO_CLIPBOARD_TEXT  the clipboard reader (tests/window/clipboard_text.cpp)
 Set ZELVO_KEEP_TEST_DIR=1 to keep a session's directory for inspection.
 """
 
@@ -643,13 +644,6 @@ class Session:
         if cert:
             self.site_cert, self.site_key = Path(cert), Path(key)
         self._start_site()
-
-    def stop_site(self):
-        """Ends the workspace site; the shell's next request to it is refused."""
-        for index, (name, proc, _) in enumerate(self._services):
-            if name == "site" and proc.poll() is None:
-                _signal_group(proc.pid, signal.SIGTERM)
-                proc.wait(timeout=5)
 
     def start_extra_site(self, name, pages):
         """A second https site on another free port of 127.0.0.1, with the shell's trusted certificate:

@@ -124,6 +124,9 @@ class ShortcutKeysTest(unittest.TestCase):
                 self.assertEqual(first["where"], "first")
                 s.key("Return")
                 s.wait_report(event("selected", text="needle", where="second"))
+                s.mark()
+                s.key("shift+Return")
+                s.wait_report(event("selected", text="needle", where="first"))
                 # Escape closes the bar and the page has the keys again.
                 s.key("Escape")
                 s.mark()

@@ -21,7 +21,9 @@ and no stall above 50 ms.
 import argparse
 import json
 import os
+import shutil
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -81,7 +83,11 @@ def process_figures(pid):
 
 def probe_lines(app):
     lines = []
-    for line in app.stdout().splitlines():
+    try:
+        text = app.stdout()
+    except OSError:
+        return lines
+    for line in text.splitlines():
         try:
             lines.append(json.loads(line))
         except ValueError:
@@ -101,6 +107,9 @@ def main():
 
     if not TEST_APP.exists():
         sys.exit(f"not built: {TEST_APP} (ninja -C {build} zelvo-test-app zelvo-test-site)")
+    # A folder of its own for the session: the run is long, and sweeps of
+    # stale test sessions in /tmp must not take its logs away meanwhile.
+    tempfile.tempdir = tempfile.mkdtemp(prefix="zelvo-soak-", dir=os.environ.get("ZELVO_SOAK_DIR") or None)
 
     with Session(pages={"soak.js": SOAK_JS}) as s:
         reload_ms = int(args.reload_seconds * 1000)
@@ -116,6 +125,7 @@ def main():
         print(f"start (after {args.warmup_seconds:g} s warm-up): UI RSS {start_rss / 1024:.1f} MiB,"
               f" open fds {start_fds}", flush=True)
 
+        lines = probe_lines(app)
         samples = [(0.0, start_rss, start_fds)]
         began = time.monotonic()
         deadline = began + args.minutes * 60
@@ -124,16 +134,19 @@ def main():
             if not app.running():
                 sys.exit(f"the app ended early with {app.proc.returncode}:\n{app.stderr()}")
             rss, fds = process_figures(app.pid)
+            lines = probe_lines(app) or lines
             samples.append((time.monotonic() - began, rss, fds))
             print(f"  {samples[-1][0] / 60:5.1f} min: RSS {rss / 1024:.1f} MiB, fds {fds}", flush=True)
 
         end_rss, end_fds = process_figures(app.pid)
-        lines = probe_lines(app)
+        lines = probe_lines(app) or lines
         measured = [line for line in lines if line["ticks"] > start_probe["ticks"]]
         worst = max((line["second_max_late_ms"] for line in measured), default=float("nan"))
+        busiest = max((line.get("second_max_busy_ms", float("nan")) for line in measured), default=float("nan"))
         over = lines[-1]["over_50ms"] - start_probe["over_50ms"]
         progress = [r for r in s.page_reports() if r.get("event") == "soak-progress"]
         app.stop()
+    shutil.rmtree(tempfile.tempdir, ignore_errors=True)
 
     # The page reloads itself every minute, so its counters restart: sum the
     # last report of each page load.
@@ -158,6 +171,8 @@ def main():
           f"-{max(s[1] for s in samples) / 1024:.1f} MiB")
     print(f"longest main-thread stall: {worst:.1f} ms over {len(measured)} s measured;"
           f" ticks more than 50 ms late: {over} (target: none)")
+    print(f"longest main-thread work between two ticks (its own CPU time): {busiest:.1f} ms"
+          f" (lateness beyond it is time the machine did not run the process)")
     print(f"page: about {after['calls'] - before['calls']} bridge calls and {after['events'] - before['events']}"
           f" events while measured, {after['failures']} failed calls in all")
 

@@ -19,7 +19,10 @@
 //                               prints, once a second, a JSON line on
 //                               standard output: {"ticks", "max_late_ms",
 //                               "over_50ms"} since the start and
-//                               "second_max_late_ms" of that second (bench/soak).
+//                               "second_max_late_ms" of that second, and
+//                               the main thread's CPU time between two
+//                               ticks, "max_busy_ms" and
+//                               "second_max_busy_ms" (bench/soak).
 //   ZELVO_TEST_APP_PERMISSIONS  comma-separated permission references, as in
 //                               "opener:allow-open-url,opener:allow-default-urls"
 //                               (default "core:default"); an unknown reference
@@ -32,6 +35,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include <string>
 #include <vector>
@@ -96,24 +100,41 @@ zm::Result<zm::Context> build_test_context() {
 }
 
 // How late the main loop runs a timer that should fire every 10 ms: the
-// longest time the main thread was held by anything else. The first tick only
-// starts the clock, so the time GTK took to start is not counted.
+// longest time the main thread was held by anything else. Lateness also grows
+// when a busy machine does not schedule the process, so the main thread's own
+// CPU time between two ticks is reported beside it: the work that held the
+// loop. The first tick only starts the clocks, so GTK's start is not counted.
+gint64 thread_cpu_us() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return gint64(now.tv_sec) * G_USEC_PER_SEC + now.tv_nsec / 1000;
+}
+
 struct StallProbe {
   static constexpr gint64 kIntervalUs = 10'000;
   gint64 last_us = 0;
   gint64 last_print_us = 0;
   gint64 max_late_us = 0;
   gint64 second_max_late_us = 0;
+  gint64 last_cpu_us = 0;
+  gint64 max_busy_us = 0;
+  gint64 second_max_busy_us = 0;
   guint64 ticks = 0;
   guint64 over_50ms = 0;
 
   static gboolean tick(gpointer data) {
     auto* probe = static_cast<StallProbe*>(data);
     const gint64 now = g_get_monotonic_time();
+    const gint64 cpu = thread_cpu_us();
     if (probe->last_us == 0) {
       probe->last_us = probe->last_print_us = now;
+      probe->last_cpu_us = cpu;
       return G_SOURCE_CONTINUE;
     }
+    const gint64 busy = cpu - probe->last_cpu_us;
+    probe->last_cpu_us = cpu;
+    if (busy > probe->max_busy_us) probe->max_busy_us = busy;
+    if (busy > probe->second_max_busy_us) probe->second_max_busy_us = busy;
     const gint64 late = now - probe->last_us - kIntervalUs;
     probe->last_us = now;
     ++probe->ticks;
@@ -123,10 +144,12 @@ struct StallProbe {
     if (now - probe->last_print_us >= G_USEC_PER_SEC) {
       probe->last_print_us = now;
       g_print("{\"ticks\": %" G_GUINT64_FORMAT ", \"max_late_ms\": %.3f, \"second_max_late_ms\": %.3f, "
-              "\"over_50ms\": %" G_GUINT64_FORMAT "}\n",
-              probe->ticks, probe->max_late_us / 1000.0, probe->second_max_late_us / 1000.0, probe->over_50ms);
+              "\"over_50ms\": %" G_GUINT64_FORMAT ", \"max_busy_ms\": %.3f, \"second_max_busy_ms\": %.3f}\n",
+              probe->ticks, probe->max_late_us / 1000.0, probe->second_max_late_us / 1000.0, probe->over_50ms,
+              probe->max_busy_us / 1000.0, probe->second_max_busy_us / 1000.0);
       fflush(stdout);
       probe->second_max_late_us = 0;
+      probe->second_max_busy_us = 0;
     }
     return G_SOURCE_CONTINUE;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "shell/app_scheme.h"
+#include "shell/side_buttons.h"
 #include "base/gobject_ptr.h"
 #include "base/user_dirs.h"
 
@@ -25,6 +26,10 @@ void apply_settings(WebKitWebView* view, const WindowDefinition& definition) {
   webkit_settings_set_enable_javascript(settings, !definition.javascript_disabled);
   if (definition.user_agent) webkit_settings_set_user_agent(settings, definition.user_agent->c_str());
   if (definition.devtools) webkit_settings_set_enable_developer_extras(settings, *definition.devtools);
+  // Input-method pre-edit text is left to the input method's own window
+  // instead of being drawn into the page.
+  if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
+    webkit_input_method_context_set_enable_preedit(input, FALSE);
   if (definition.background_color) {
     const Rgba& c = *definition.background_color;
     GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
@@ -107,6 +112,8 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
                                             content.get(), nullptr));
   apply_settings(view, definition);
   if (options.assets) register_app_scheme(view, *options.assets, options.origin_of);
+  // The window that takes the view over handles its button events.
+  install_side_button_relay(content.get());
   g_signal_connect(view, "close", G_CALLBACK(on_page_close), nullptr);
   if (definition.drag_drop_enabled && options.on_file_drop) take_file_drops(view, options.on_file_drop);
   return view;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/main_thread.h"
+#include "shell/side_buttons.h"
 #include "shell/window_origin.h"
 
 namespace zm {
@@ -42,40 +43,6 @@ void apply_size_limits(GtkWindow* window, const WebViewWindow::SizeLimits& limit
   }
   gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(mask));
 }
-
-int32_t clamp_to_i32(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
-}
-
-int page_buttons(guint state, guint side) {
-  int buttons = 0;
-  if (state & GDK_BUTTON1_MASK) buttons |= 1;
-  if (state & GDK_BUTTON3_MASK) buttons |= 2;
-  if (state & GDK_BUTTON2_MASK) buttons |= 4;
-  return buttons | static_cast<int>(side);
-}
-
-struct SideButtonReply {
-  GRef<WebKitWebView> view;
-  int page_button;  // 3 back, 4 forward
-};
-
-void on_mouseup_dispatched(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<SideButtonReply> reply(static_cast<SideButtonReply*>(data));
-  g_autoptr(GError) error = nullptr;
-  g_autoptr(JSCValue) value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  // dispatchEvent answers false when a listener cancelled the event; a script
-  // error (no document yet) counts as not cancelled.
-  bool not_cancelled = !value || !jsc_value_is_boolean(value) || jsc_value_to_boolean(value);
-  if (!not_cancelled) return;
-  if (reply->page_button == 3) webkit_web_view_go_back(reply->view.get());
-  else webkit_web_view_go_forward(reply->view.get());
-}
-
-constexpr guint kBackButton = 8;
-constexpr guint kForwardButton = 9;
 
 void apply_background(GtkWindow* window, const Rgba& color) {
   g_autofree gchar* css = g_strdup_printf(
@@ -232,47 +199,7 @@ int WebViewWindow::scale() const {
 }
 
 gboolean WebViewWindow::on_side_button(GtkWidget* widget, GdkEventButton* event, gpointer data) {
-  if (event->button != kBackButton && event->button != kForwardButton) return FALSE;
-  auto* self = static_cast<WebViewWindow*>(data);
-  auto* view = WEBKIT_WEB_VIEW(widget);
-  const bool press = event->type != GDK_BUTTON_RELEASE;
-  const int page_button = event->button == kBackButton ? 3 : 4;
-  const guint bit = event->button == kBackButton ? 8 : 16;
-
-  self->side_buttons_ = press ? (self->side_buttons_ | bit) : (self->side_buttons_ & ~bit);
-  if (press)
-    self->click_count_ = event->type == GDK_3BUTTON_PRESS ? 3 : event->type == GDK_2BUTTON_PRESS ? 2 : 1;
-  // GTK sends a plain press before each double/triple press; the page gets
-  // one mousedown per physical press, so the extra synthesized ones are
-  // dropped.
-  if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) return TRUE;
-
-  g_autofree gchar* script = g_strdup_printf(
-      "(() => {"
-      "const x = %d, y = %d;"
-      "const target = document.elementFromPoint(x, y) || document.body || document.documentElement;"
-      "if (!target) return true;"
-      "return target.dispatchEvent(new MouseEvent('%s', {"
-      "bubbles: true, cancelable: true, composed: true, view: window,"
-      "button: %d, buttons: %d, detail: %d, clientX: x, clientY: y,"
-      "screenX: %d, screenY: %d,"
-      "ctrlKey: %s, shiftKey: %s, altKey: %s, metaKey: %s}));"
-      "})()",
-      clamp_to_i32(event->x), clamp_to_i32(event->y), press ? "mousedown" : "mouseup", page_button,
-      page_buttons(event->state, self->side_buttons_), self->click_count_, clamp_to_i32(event->x_root),
-      clamp_to_i32(event->y_root), (event->state & GDK_CONTROL_MASK) ? "true" : "false",
-      (event->state & GDK_SHIFT_MASK) ? "true" : "false",
-      (event->state & GDK_MOD1_MASK) ? "true" : "false",
-      (event->state & (GDK_SUPER_MASK | GDK_META_MASK)) ? "true" : "false");
-
-  GAsyncReadyCallback done = nullptr;
-  gpointer reply = nullptr;
-  if (!press) {
-    done = on_mouseup_dispatched;
-    reply = new SideButtonReply{GRef<WebKitWebView>::retain(view), page_button};
-  }
-  webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, done, reply);
-  return TRUE;
+  return handle_button_event(WEBKIT_WEB_VIEW(widget), event, static_cast<WebViewWindow*>(data)->side_buttons_);
 }
 
 void WebViewWindow::emit(const WindowEvent& event) {

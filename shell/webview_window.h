@@ -12,6 +12,7 @@
 #include "shell/app_config.h"
 #include "shell/commands/monitor_geometry.h"
 #include "shell/context.h"
+#include "shell/side_buttons.h"
 #include "shell/window.h"
 
 namespace zm {
@@ -132,10 +133,8 @@ class WebViewWindow final : public Window {
   SizeLimits limits_;
   GRef<GtkCssProvider> background_;
 
-  // Side buttons held down, in the page's bit encoding (8 back, 16 forward),
-  // and the click count of the last press: GDK has no state mask for them.
-  guint side_buttons_ = 0;
-  int click_count_ = 0;
+  // The side buttons held down and the click count (see SideButtonState).
+  SideButtonState side_buttons_;
 };
 
 }  // namespace zm

@@ -1,6 +1,9 @@
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 
 #include "base/fatal.h"
@@ -28,7 +31,22 @@ zm::Context build_context_on_big_stack() {
       &thread, &attributes,
       [](void* data) -> void* {
         pthread_setname_np(pthread_self(), "build-context");
-        static_cast<Job*>(data)->result.emplace(zm::build_context());
+        // Nothing may leave this thread as an exception: it would end the
+        // process without the report. The report is made here, so that it
+        // names this thread, and without allocating, since running out of
+        // memory is the likeliest failure.
+        try {
+          static_cast<Job*>(data)->result.emplace(zm::build_context());
+        } catch (const std::bad_alloc&) {
+          zm::fatal("error while building the compiled-in context: out of memory");
+        } catch (const std::exception& error) {
+          char message[512];
+          std::snprintf(message, sizeof message, "error while building the compiled-in context: %s",
+                        error.what());
+          zm::fatal(message);
+        } catch (...) {
+          zm::fatal("error while building the compiled-in context: unknown exception");
+        }
         return nullptr;
       },
       &job);

@@ -19,6 +19,10 @@ const std::string& link_click_script() {
   const URLCtor = URL;
   const capturedBridge = window.__shellBridge;
   const schemes = ['http:', 'https:', 'mailto:', 'tel:'];
+  // An SVG <a> reflects href and target as animated strings, not strings; the
+  // value the author wrote is their baseVal.
+  const attribute = (value) =>
+    value !== null && typeof value === 'object' && typeof value.baseVal === 'string' ? value.baseVal : value;
   window.addEventListener('click', (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     let anchor = null;
@@ -31,9 +35,13 @@ const std::string& link_click_script() {
         break;
       }
     }
-    if (!anchor || !anchor.href) return;
-    if (anchor.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
-    const parsed = new URLCtor(anchor.href);
+    if (!anchor) return;
+    const href = attribute(anchor.href);
+    if (!href) return;
+    if (attribute(anchor.target) !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    // An HTML link's href is already absolute; an SVG link's is the attribute
+    // as written and resolves against the link's own base.
+    const parsed = typeof anchor.href === 'string' ? new URLCtor(href) : new URLCtor(href, anchor.baseURI);
     if (schemes.indexOf(parsed.protocol) === -1) return;
     event.preventDefault();
     const bridge = capturedBridge || window.__shellBridge;

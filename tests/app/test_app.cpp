@@ -14,6 +14,15 @@
 //                               pattern, so its pages are granted nothing.
 //   ZELVO_TEST_APP_URL          the first page (default
 //                               "app://localhost/probe.html"); any absolute URL.
+//   ZELVO_TEST_APP_STALL_PROBE  when set, a high-priority 10 ms timer on the
+//                               main loop measures how late it fires and
+//                               prints, once a second, a JSON line on
+//                               standard output: {"ticks", "max_late_ms",
+//                               "over_50ms"} since the start and
+//                               "second_max_late_ms" of that second, and
+//                               the main thread's CPU time between two
+//                               ticks, "max_busy_ms" and
+//                               "second_max_busy_ms" (bench/soak).
 //   ZELVO_TEST_APP_PERMISSIONS  comma-separated permission references, as in
 //                               "opener:allow-open-url,opener:allow-default-urls"
 //                               (default "core:default"); an unknown reference
@@ -24,6 +33,9 @@
 // query and its in-page API.
 
 #include <glib.h>
+
+#include <cstdio>
+#include <ctime>
 
 #include <string>
 #include <vector>
@@ -87,9 +99,71 @@ zm::Result<zm::Context> build_test_context() {
   return context;
 }
 
+// How late the main loop runs a timer that should fire every 10 ms: the
+// longest time the main thread was held by anything else. Lateness also grows
+// when a busy machine does not schedule the process, so the main thread's own
+// CPU time between two ticks is reported beside it: the work that held the
+// loop. The first tick only starts the clocks, so GTK's start is not counted.
+gint64 thread_cpu_us() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return gint64(now.tv_sec) * G_USEC_PER_SEC + now.tv_nsec / 1000;
+}
+
+struct StallProbe {
+  static constexpr gint64 kIntervalUs = 10'000;
+  gint64 last_us = 0;
+  gint64 last_print_us = 0;
+  gint64 max_late_us = 0;
+  gint64 second_max_late_us = 0;
+  gint64 last_cpu_us = 0;
+  gint64 max_busy_us = 0;
+  gint64 second_max_busy_us = 0;
+  guint64 ticks = 0;
+  guint64 over_50ms = 0;
+
+  static gboolean tick(gpointer data) {
+    auto* probe = static_cast<StallProbe*>(data);
+    const gint64 now = g_get_monotonic_time();
+    const gint64 cpu = thread_cpu_us();
+    if (probe->last_us == 0) {
+      probe->last_us = probe->last_print_us = now;
+      probe->last_cpu_us = cpu;
+      return G_SOURCE_CONTINUE;
+    }
+    const gint64 busy = cpu - probe->last_cpu_us;
+    probe->last_cpu_us = cpu;
+    if (busy > probe->max_busy_us) probe->max_busy_us = busy;
+    if (busy > probe->second_max_busy_us) probe->second_max_busy_us = busy;
+    const gint64 late = now - probe->last_us - kIntervalUs;
+    probe->last_us = now;
+    ++probe->ticks;
+    if (late > probe->max_late_us) probe->max_late_us = late;
+    if (late > probe->second_max_late_us) probe->second_max_late_us = late;
+    if (late > 50'000) ++probe->over_50ms;
+    if (now - probe->last_print_us >= G_USEC_PER_SEC) {
+      probe->last_print_us = now;
+      g_print("{\"ticks\": %" G_GUINT64_FORMAT ", \"max_late_ms\": %.3f, \"second_max_late_ms\": %.3f, "
+              "\"over_50ms\": %" G_GUINT64_FORMAT ", \"max_busy_ms\": %.3f, \"second_max_busy_ms\": %.3f}\n",
+              probe->ticks, probe->max_late_us / 1000.0, probe->second_max_late_us / 1000.0, probe->over_50ms,
+              probe->max_busy_us / 1000.0, probe->second_max_busy_us / 1000.0);
+      fflush(stdout);
+      probe->second_max_late_us = 0;
+      probe->second_max_busy_us = 0;
+    }
+    return G_SOURCE_CONTINUE;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (g_getenv("ZELVO_TEST_APP_STALL_PROBE")) {
+    // The loop that GTK runs later is the default main context's; the probe
+    // lives as long as the process.
+    static StallProbe probe;
+    g_timeout_add_full(G_PRIORITY_HIGH, StallProbe::kIntervalUs / 1000, StallProbe::tick, &probe, nullptr);
+  }
   zm::AppBuilder builder(argc, argv);
   builder.extension(zm::make_opener_extension()).extension(zm::make_window_state_extension());
   if (auto allowance = zm::test_certificate_allowance()) builder.allow_certificate(std::move(*allowance));

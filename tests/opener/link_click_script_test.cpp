@@ -29,8 +29,13 @@ window.addEventListener = function (type, listener, options) {
   listeners.push({ type, listener });
 };
 globalThis.URL = class {
-  constructor(input) {
-    const m = /^([A-Za-z][A-Za-z0-9+.-]*):([^]*)$/.exec(String(input));
+  constructor(input, base) {
+    let m = /^([A-Za-z][A-Za-z0-9+.-]*):([^]*)$/.exec(String(input));
+    // Only root-relative references resolve against a base here.
+    if (!m && base !== undefined && String(input).startsWith('/')) {
+      const root = /^([A-Za-z][A-Za-z0-9+.-]*:\/\/[^\/]*)/.exec(String(base));
+      if (root) m = /^([A-Za-z][A-Za-z0-9+.-]*):([^]*)$/.exec(root[1] + input);
+    }
     if (!m) throw new TypeError('Invalid URL');
     this.protocol = m[1].toLowerCase() + ':';
     let rest = m[2];
@@ -101,6 +106,15 @@ class Page {
 
 Json anchor(const std::string& href, const std::string& target = "") {
   return {{"nodeName", "A"}, {"href", href}, {"target", target}};
+}
+
+// An SVG <a> as the engine reflects it: lower-case node name, href and target
+// as animated strings, and the base its relative href resolves against.
+Json svg_anchor(const std::string& href, const std::string& target = "") {
+  return {{"nodeName", "a"},
+          {"href", {{"baseVal", href}, {"animVal", href}}},
+          {"target", {{"baseVal", target}, {"animVal", target}}},
+          {"baseURI", "https://site.test/dir/page"}};
 }
 
 struct ClickCase {
@@ -193,7 +207,24 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"javascript_scheme", {{"path", {anchor("javascript:void(0)", "_blank")}}}, kNone},
         ClickCase{"data_scheme", {{"path", {anchor("data:text/html,hi", "_blank")}}}, kNone},
         ClickCase{"unparseable_href_throws_before_preventing",
-                  {{"path", {anchor("::not a url", "_blank")}}}, kNone, "TypeError"}),
+                  {{"path", {anchor("::not a url", "_blank")}}}, kNone, "TypeError"},
+        ClickCase{"svg_blank_target", {{"path", {svg_anchor("https://example.test/svg", "_blank")}}},
+                  "https://example.test/svg"},
+        ClickCase{"svg_span_inside_link",
+                  {{"path", {{{"nodeName", "tspan"}}, {{"nodeName", "text"}}, svg_anchor("https://example.test/t", "_blank")}}},
+                  "https://example.test/t"},
+        ClickCase{"svg_no_target_no_modifier", {{"path", {svg_anchor("https://example.test/svg")}}}, kNone},
+        ClickCase{"svg_no_target_control", {{"path", {svg_anchor("https://example.test/svg")}}, {"ctrlKey", true}},
+                  "https://example.test/svg"},
+        ClickCase{"svg_no_target_shift", {{"path", {svg_anchor("https://example.test/svg")}}, {"shiftKey", true}},
+                  "https://example.test/svg"},
+        ClickCase{"svg_target_upper_case", {{"path", {svg_anchor("https://example.test/svg", "_BLANK")}}}, kNone},
+        ClickCase{"svg_blank_with_meta",
+                  {{"path", {svg_anchor("https://example.test/svg", "_blank")}}, {"metaKey", true}}, kNone},
+        ClickCase{"svg_relative_href_resolves_against_its_base",
+                  {{"path", {svg_anchor("/other", "_blank")}}}, "https://site.test/other"},
+        ClickCase{"svg_without_href", {{"path", {svg_anchor("", "_blank")}}}, kNone},
+        ClickCase{"svg_file_scheme", {{"path", {svg_anchor("file:///etc/passwd", "_blank")}}}, kNone}),
     [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 TEST(LinkClickScript, ListensOnceForBubblingClicksOnWindow) {

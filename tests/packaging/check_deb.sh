@@ -13,7 +13,8 @@ done
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-if ! cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1; then
+# A test build is packaged only on request (packaging/refuse_test_build.cmake.in).
+if ! cpack --config "$build/CPackConfig.cmake" -B "$out" -D ZELVO_PACKAGE_TEST_BUILD=ON >"$out/cpack.log" 2>&1; then
   cat "$out/cpack.log" >&2
   exit 1
 fi

@@ -73,7 +73,8 @@ class InstalledPackageTest(unittest.TestCase):
             self.fail(f"ZELVO_CPACK_CONFIG does not name the build's CPackConfig.cmake: {config!r}")
         self.scratch = Path(tempfile.mkdtemp(prefix="zelvo-deb-test-"))
         self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
-        run("cpack", "--config", config, "-B", str(self.scratch))
+        # The test build is packaged on request only: its program trusts the test certificate.
+        run("cpack", "--config", config, "-B", str(self.scratch), "-D", "ZELVO_PACKAGE_TEST_BUILD=ON")
         debs = sorted(self.scratch.glob("*.deb"))
         self.assertEqual(len(debs), 1, f"cpack made {[d.name for d in debs]}")
         self.deb = debs[0]

@@ -350,24 +350,36 @@ class Session:
         wait_until(lambda: "window id #" in self._x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
                    10, "openbox to manage the screen", interval=0.05)
 
-    def _start_site(self):
-        argv = [str(SITE_BINARY), "--port", str(self.site_port), "--cert", str(self.site_cert),
-                "--key", str(self.site_key), "--pages", str(self.pages_dir), "--log", str(self.report_log)]
+    def _spawn_site(self, name, port):
+        """Starts a test site serving the session's pages into its report log; returns (process, port)."""
+        argv = [str(SITE_BINARY), "--port", str(port), "--cert", str(self.site_cert), "--key", str(self.site_key),
+                "--pages", str(self.pages_dir), "--log", str(self.report_log)]
         for path, ms in self.slow.items():
             argv += ["--slow", f"{path}={int(ms)}"]
-        stdout_path = self.logs / "site.stdout"
+        stdout_path = self.logs / f"{name}.stdout"
         with open(stdout_path, "wb") as out:
-            proc = self._spawn_service("site", argv, env=self._base_env(), stdout=out)
+            proc = self._spawn_service(name, argv, env=self._base_env(), stdout=out)
 
         def ready():
             if proc.poll() is not None:
-                raise HarnessError(f"the test site exited with {proc.returncode}:\n{self._service_log('site')}")
+                raise HarnessError(f"the test site exited with {proc.returncode}:\n{self._service_log(name)}")
             match = re.search(r"listening on https://127\.0\.0\.1:(\d+)", stdout_path.read_text())
             return int(match.group(1)) if match else None
 
-        self.site_port = wait_until(ready, 10, "the test site to listen")
+        return proc, wait_until(ready, 10, f"the test site {name} to listen")
+
+    def _start_site(self):
+        self.site_process, self.site_port = self._spawn_site("site", self.site_port)
         self.site_url = f"https://127.0.0.1:{self.site_port}"
-        self.site_process = proc
+
+    def start_second_site(self):
+        """The URL of a second test site on another port: the same pages and report log, another origin.
+
+        The test build trusts its certificate per host, not per port, so pages
+        of the main site can frame it as a cross-origin document.
+        """
+        _, port = self._spawn_site("site2", 0)
+        return f"https://127.0.0.1:{port}"
 
     def _service_log(self, name):
         for service, _, path in self._services:

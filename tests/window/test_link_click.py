@@ -105,6 +105,10 @@ LINKS_PAGE = """\
       <a data-case="upper-scheme" target="_blank" href="HTTPS://example.test/upper-scheme">upper-case scheme</a>
       <a data-case="unparseable" target="_blank" href="http://[::1">unparseable href</a>
       <zm-shadow></zm-shadow>
+      <svg width="280" height="40"><a data-case="svg-blank" target="_blank" href="https://example.test/svg">
+        <rect width="280" height="40" fill="#dde"/><text x="10" y="26">SVG link, target _blank</text></a></svg>
+      <svg width="280" height="40"><a data-case="svg-plain" href="/landing?from=svg">
+        <rect width="280" height="40" fill="#dde"/><text x="10" y="26">SVG link, relative, no target</text></a></svg>
       <a data-case="sentinel" target="_blank" href="https://example.test/sentinel">sentinel</a>
     </div>
     <iframe id="frame" src="/frame"></iframe>
@@ -175,6 +179,14 @@ REAL_CLICKS = [
     ("upper-case scheme parses to https", "upper-scheme", (), True),
     ("page prevented the click first", "prevented", (), False),
     ("unparseable href", "unparseable", (), False),
+    # Super is the page's Meta key.
+    ("blank link with Super", "blank-root", ("super",), False),
+    ("blank link with Control and Super", "blank-root", ("ctrl", "super"), False),
+    # An SVG link reflects href and target as animated strings.
+    ("SVG link with target _blank", "svg-blank", (), True),
+    ("SVG link without target, with Control", "svg-plain", ("ctrl",), True),
+    ("SVG link without target, with Shift", "svg-plain", ("shift",), True),
+    ("SVG link with target _blank and Super", "svg-blank", ("super",), False),
 ]
 
 def centre(geometry, box):
@@ -205,8 +217,8 @@ class LinkClickTest(unittest.TestCase):
                     click, settled = self.click_case(s, window, rects, case, hold)
                     self.assertEqual(click["case"], case, "the click landed on another element")
                     self.assertTrue(click["isTrusted"])
-                    self.assertEqual((click["ctrl"], click["shift"], click["alt"]),
-                                     tuple(key in hold for key in ("ctrl", "shift", "alt")),
+                    self.assertEqual((click["ctrl"], click["shift"], click["alt"], click["meta"]),
+                                     tuple(key in hold for key in ("ctrl", "shift", "alt", "super")),
                                      "the page did not see the keys that were held")
                     # The page's own handler cancels its link before the script looks.
                     self.assertEqual(click["defaultPrevented"], expected or case == "prevented")

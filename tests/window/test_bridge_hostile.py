@@ -60,7 +60,8 @@ class HostilePageTest(unittest.TestCase):
                     self.assertIsNotNone(latency, f"the window stopped answering pings after {len(pings)}")
                     pings.append(latency)
                     time.sleep(0.05)
-            print(f"{len(pings)} pings while the calls were in flight; slowest answer "
+            print(f"{len(pings)} pings while the calls were in flight, {sum(p > 0.05 for p in pings)} slower than"
+                  f" 50 ms; slowest answer "
                   f"{max(pings) * 1000:.1f} ms, median {sorted(pings)[len(pings) // 2] * 1000:.1f} ms")
 
             results = {r["name"]: r for r in s.wait_report(event("settled"))["report"]["results"]}

@@ -97,8 +97,10 @@ void Application::on_bridge_message(const std::string& label, BridgeMessage mess
                                  if (result) reply["value"] = std::move(result.value());
                                  else reply["error"] = result.error().message;
                                  auto text = dump_bounded_json(reply);
-                                 if (!text)
-                                   text = Json{{"id", id}, {"ok", false}, {"error", "result: " + text.error().message}}.dump();
+                                 if (!text) {
+                                   Json refused{{"id", id}, {"ok", false}, {"error", "result: " + text.error().message}};
+                                   return answer(refused.dump());
+                                 }
                                  answer(text.value());
                                });
 }

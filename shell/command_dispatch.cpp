@@ -149,10 +149,6 @@ void Dispatcher::dispatch(AppHandle& app, const Caller& caller, Invocation invoc
   });
 }
 
-}  // namespace zm
-
-namespace zm {
-
 void Dispatcher::dispatch_message(AppHandle& app, const Caller& caller, std::string_view message,
                                   MessageReply reply) const {
   const InvocationHead head = read_invocation_head(message);

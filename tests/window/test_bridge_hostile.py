@@ -3,7 +3,7 @@ deep and oddly shaped invocations are each answered with a clear error, and
 the window keeps answering the window manager's ping while they are in
 flight."""
 
-import json
+import re
 import time
 import unittest
 
@@ -77,6 +77,14 @@ class HostilePageTest(unittest.TestCase):
             })
             self.assertEqual({name: (r["ok"], r.get("error")) for name, r in results.items()},
                              {name: (False, error) for name, error in expected.items()})
+
+            # The shell never held one of the huge messages: its peak stays near
+            # that of an idle shell (about 150 MiB), far below one 100 MiB copy
+            # on top of it.
+            status = open(f"/proc/{app.pid}/status").read()
+            peak_kib = int(re.search(r"^VmHWM:\s+(\d+) kB", status, re.M).group(1))
+            print(f"UI process peak RSS {peak_kib / 1024:.0f} MiB")
+            self.assertLess(peak_kib, 250 * 1024)
 
             self.assertTrue(app.running())
             s.close(window)

@@ -1,6 +1,7 @@
 #include "shell/access_decision.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <glib.h>
 
@@ -22,17 +23,17 @@ bool any_matches(const std::vector<GlobPattern>& patterns, const std::string& su
 }  // namespace
 
 PageOrigin classify_page_url(const std::string& url) {
-  // Only the scheme and host are asked for, which spares the parser building
-  // the other parts on every invocation.
-  g_autofree char* scheme = nullptr;
-  g_autofree char* host = nullptr;
-  if (!g_uri_split(url.c_str(), G_URI_FLAGS_NONE, &scheme, nullptr, &host, nullptr, nullptr,
-                   nullptr, nullptr, nullptr))
+  // The engine writes a frame's URL with the scheme and host in lower case,
+  // no user info, no default or empty port and no escapes in the host. Only
+  // that exact form is ours: a host that would decode to "localhost", or one
+  // with a port or user info, names some other origin and is remote.
+  const std::string authority = std::string(kLocalScheme) + "://" + std::string(kLocalHost);
+  if (!url.starts_with(authority)) return PageOrigin::Remote;
+  if (url.size() > authority.size() && !std::strchr("/?#", url[authority.size()]))
     return PageOrigin::Remote;
-  // The scheme comes back in lower case; the host is compared exactly, as the
-  // engine serves our scheme under that one host only.
-  if (scheme && host && scheme == kLocalScheme && host == kLocalHost) return PageOrigin::Local;
-  return PageOrigin::Remote;
+  // The rest must still be a URL, which the parser decides.
+  if (!g_uri_is_valid(url.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr)) return PageOrigin::Remote;
+  return PageOrigin::Local;
 }
 
 std::optional<CommandName> split_command_name(std::string_view full_name) {
@@ -43,21 +44,29 @@ std::optional<CommandName> split_command_name(std::string_view full_name) {
   return CommandName{rest.substr(0, bar), rest.substr(bar + 1)};
 }
 
+std::string echoed_name(std::string_view name) {
+  if (name.size() <= kMaxEchoedNameBytes) return std::string(name);
+  size_t cut = kMaxEchoedNameBytes;
+  // Back off over UTF-8 continuation bytes so that no character is split.
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut)) + "…";
+}
+
 std::string refusal_message(std::string_view command) {
   std::string message = "Command ";
-  message.append(command).append(" not allowed by ACL");
+  message.append(echoed_name(command)).append(" not allowed by ACL");
   return message;
 }
 
 std::string group_not_found_message(std::string_view group) {
   std::string message = "plugin ";
-  message.append(group).append(" not found");
+  message.append(echoed_name(group)).append(" not found");
   return message;
 }
 
 std::string command_not_found_message(std::string_view command) {
   std::string message = "Command ";
-  message.append(command).append(" not found");
+  message.append(echoed_name(command)).append(" not found");
   return message;
 }
 

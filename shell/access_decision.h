@@ -23,9 +23,10 @@ inline constexpr std::string_view kLocalHost = "localhost";
 
 enum class PageOrigin { Local, Remote };
 
-// Decides from the URL the engine reports for the calling frame. Anything
-// that does not parse as an app://localhost URL, including about:srcdoc and
-// about:blank frames, is remote: trust is never assumed.
+// Decides from the URL the engine reports for the calling frame. Only a URL
+// whose origin is written exactly "app://localhost" is local; anything else,
+// including about:srcdoc and about:blank frames, is remote: trust is never
+// assumed.
 PageOrigin classify_page_url(const std::string& url);
 
 // The parts of a "plugin:<group>|<command>" name, split at the first "|".
@@ -53,7 +54,13 @@ Decision decide_access(const GrantTables& tables, std::string_view command,
                        const std::string& window_label, const std::string& webview_label,
                        const std::string& page_url);
 
-// The answers a page gets, with the name exactly as the page sent it.
+// The answers a page gets, with the name exactly as the page sent it, up to
+// kMaxEchoedNameBytes: a page may send a name of any length, and an answer
+// that repeated it would cost the main thread its copy and its serialising.
+inline constexpr size_t kMaxEchoedNameBytes = 256;
+// At most kMaxEchoedNameBytes of a name, cut at a character boundary and
+// marked with "…" when something was left out.
+std::string echoed_name(std::string_view name);
 std::string refusal_message(std::string_view command);
 std::string group_not_found_message(std::string_view group);
 std::string command_not_found_message(std::string_view command);

@@ -6,6 +6,7 @@
 
 #include "base/try.h"
 #include "shell/app_builder.h"
+#include "shell/bridge_message.h"
 #include "shell/bridge_scripts.h"
 #include "shell/browsing/web_view_behaviour.h"
 #include "shell/commands/builtin_groups.h"
@@ -94,22 +95,22 @@ void Application::register_command_groups() {
 
 void Application::on_bridge_message(const std::string& label, BridgeMessage message,
                                     BridgeAnswer answer) {
-  auto invocation = parse_invocation(message.message);
-  if (!invocation) {
-    answer(Json{{"id", nullptr}, {"ok", false}, {"error", invocation.error().message}}.dump());
-    return;
-  }
   // Each window has one web view, labelled like the window. The labels come
-  // from the web view the message arrived on, the URL from the frame.
-  Caller caller{label, label, std::move(message.frame_url)};
-  Json id = invocation.value().id;
-  dispatcher_.dispatch(*this, caller, std::move(invocation.value()),
-                       [answer = std::move(answer), id](Result<Json> result) {
-                         Json reply{{"id", id}, {"ok", result.ok()}};
-                         if (result) reply["value"] = std::move(result.value());
-                         else reply["error"] = result.error().message;
-                         answer(reply.dump(-1, ' ', false, Json::error_handler_t::replace));
-                       });
+  // from the web view the message arrived on, the URL and the document from
+  // the relay in the calling frame.
+  Caller caller{label, label, std::move(message.frame_url), std::move(message.document)};
+  dispatcher_.dispatch_message(*this, caller, message.message,
+                               [answer = std::move(answer)](const Json& id, Result<Json> result) {
+                                 Json reply{{"id", id}, {"ok", result.ok()}};
+                                 if (result) reply["value"] = std::move(result.value());
+                                 else reply["error"] = result.error().message;
+                                 auto text = dump_bounded_json(reply);
+                                 if (!text) {
+                                   Json refused{{"id", id}, {"ok", false}, {"error", "result: " + text.error().message}};
+                                   return answer(refused.dump());
+                                 }
+                                 answer(text.value());
+                               });
 }
 
 Result<void> Application::create_window(const WindowDefinition& definition) {
@@ -140,6 +141,9 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
   BrowsingOptions browsing = browsing_;
   browsing.developer_tools = browsing_.developer_tools && definition.devtools.value_or(true);
   WebViewBehaviour::attach(web_view.value(), browsing, *popups_);
+  // Listeners belong to documents: when the view shows a new one, those of
+  // the documents it replaced end.
+  watch_documents(web_view.value(), [this, label = definition.label] { events_.forget_webview(label); });
   auto window = WebViewWindow::create(
       definition, context_, web_view.value(), gtk_app_.get(),
       [this](WebViewWindow& window, const WindowEvent& event) { on_window_event(window, event); });
@@ -195,8 +199,11 @@ void Application::emit_event(const std::string& event, const Json& payload,
       for (const EventHub::Listener& listener : events_.listeners(event, &live->label())) {
         Json message{{"handler", listener.handler},
                      {"event", {{"event", event}, {"id", listener.event_id}, {"payload", payload}}}};
-        run_in_bridge_world(live->web_view(),
-                            event_delivery_script(message.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        // Payloads from pages were bounded when they came in; one the host
+        // made too deep is not delivered rather than overflowing the stack.
+        auto text = dump_bounded_json(message);
+        if (!text) continue;
+        run_in_bridge_world(live->web_view(), event_delivery_script(listener.document, text.value()));
       }
     }
   });

@@ -22,9 +22,12 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   if (jsc_value_is_string(value)) {
     g_autofree gchar* text = jsc_value_to_string(value);
     std::string_view whole(text ? text : "");
-    if (auto divide = whole.find('\n'); divide != std::string_view::npos) {
-      message.frame_url = std::string(whole.substr(0, divide));
-      message.message = std::string(whole.substr(divide + 1));
+    const size_t url_end = whole.find('\n');
+    const size_t token_end = url_end == std::string_view::npos ? url_end : whole.find('\n', url_end + 1);
+    if (token_end != std::string_view::npos) {
+      message.frame_url = std::string(whole.substr(0, url_end));
+      message.document = std::string(whole.substr(url_end + 1, token_end - url_end - 1));
+      message.message = std::string(whole.substr(token_end + 1));
     }
   }
   auto context = GRef<JSCContext>::retain(jsc_value_get_context(value));
@@ -54,6 +57,21 @@ void install_bridge(WebKitUserContentManager* content, BridgeHandler on_message)
       content, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
       G_CALLBACK(on_script_message), new BridgeHandler(std::move(on_message)),
       [](gpointer data, GClosure*) { delete static_cast<BridgeHandler*>(data); }, GConnectFlags(0));
+}
+
+namespace {
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
+  if (load_event == WEBKIT_LOAD_COMMITTED) (*static_cast<std::function<void()>*>(data))();
+}
+
+}  // namespace
+
+void watch_documents(WebKitWebView* web_view, std::function<void()> on_new_document) {
+  g_signal_connect_data(
+      web_view, "load-changed", G_CALLBACK(on_load_changed),
+      new std::function<void()>(std::move(on_new_document)),
+      [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
 }
 
 void run_in_bridge_world(WebKitWebView* web_view, const std::string& script) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/bridge_message.h"
+
 namespace zm {
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 #define ZM_REQUEST "__zelvo_bridge_request__"
 #define ZM_RESPONSE "__zelvo_bridge_response__"
 #define ZM_EVENT "__zelvo_bridge_event__"
+// Defined by the relay in our world only: hands an event to its document.
+#define ZM_DELIVER "__zelvoDeliverEvent"
 
 }  // namespace
 
@@ -75,24 +79,55 @@ const std::string& bridge_page_script() {
 }
 
 const std::string& bridge_relay_script() {
+  // The relay is the first to see a page's message, in the page's own web
+  // process: anything over the bridge's size bound is answered here and never
+  // crosses to the host. It reads the id from the front of the message, where
+  // the page script always writes it, so the caller's promise still settles.
+  //
+  // Each document gets its own token, which the page cannot read or forge:
+  // it lives in this world only, and the relay, not the page, prefixes it to
+  // every message. Host events carry the token of the document that
+  // listened, and reach no other document that later shows in the frame.
   static const std::string script = R"js((() => {
   const handler = window.webkit.messageHandlers.)js" + std::string(kBridgeHandler) + R"js(;
+  const limit = )js" + std::to_string(kMaxBridgeMessageBytes) + R"js(;
+  const tooLarge = )js" + nlohmann::json(message_too_large_message()).dump() + R"js(;
+  const bytes = new Uint8Array(16);
+  crypto.getRandomValues(bytes);
+  const documentToken = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
   const answer = (detail) =>
     window.dispatchEvent(new CustomEvent(')js" ZM_RESPONSE R"js(', { detail }));
   window.addEventListener(')js" ZM_REQUEST R"js(', (event) => {
-    if (typeof event.detail !== 'string') return;
-    // One string: the frame's URL, a line feed, the page's message. A
-    // serialised URL never holds a raw line feed, so the first one divides.
-    handler.postMessage(window.location.href + '\n' + event.detail).then(answer, () => {});
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const href = window.location.href;
+    // A length in UTF-16 units is never more than the UTF-8 bytes the host
+    // counts, so nothing refused here would have passed there.
+    if (href.length + documentToken.length + detail.length + 2 > limit) {
+      const head = /^\{"id":(\d{1,16})[,}]/.exec(detail.slice(0, 24));
+      if (head) answer('{"id":' + head[1] + ',"ok":false,"error":' + JSON.stringify(tooLarge) + '}');
+      return;
+    }
+    // One string: the frame's URL, the document's token and the page's
+    // message, divided by line feeds, which neither of the first two holds.
+    handler.postMessage(href + '\n' + documentToken + '\n' + detail).then(answer, () => {});
+  });
+  Object.defineProperty(window, ')js" ZM_DELIVER R"js(', {
+    value: (token, detail) => {
+      if (token !== documentToken) return;
+      window.dispatchEvent(new CustomEvent(')js" ZM_EVENT R"js(', { detail }));
+    },
+    enumerable: false, writable: false, configurable: false,
   });
 })();)js";
   return script;
 }
 
-std::string event_delivery_script(const std::string& message_json) {
-  // The message is embedded as a JSON string literal, never as code.
-  return "window.dispatchEvent(new CustomEvent('" ZM_EVENT "', { detail: " +
-         nlohmann::json(message_json).dump() + " }));";
+std::string event_delivery_script(const std::string& document, const std::string& message_json) {
+  // The token and the message are embedded as JSON string literals, never
+  // as code.
+  return "window." ZM_DELIVER "(" + nlohmann::json(document).dump() + ", " +
+         nlohmann::json(message_json).dump() + ");";
 }
 
 }  // namespace zm

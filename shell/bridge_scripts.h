@@ -13,11 +13,13 @@ inline constexpr const char* kBridgeHandler = "zelvoBridge";
 // read-only, non-enumerable window.__shellBridge.
 const std::string& bridge_page_script();
 
-// Injected into every frame in kBridgeWorld at document start: forwards the
-// page's requests with the frame's real URL and hands back the answers.
+// Injected into every frame in kBridgeWorld at document start: bounds the
+// page's requests, forwards them with the frame's real URL and its
+// document's token, and hands back the answers.
 const std::string& bridge_relay_script();
 
-// Script run in kBridgeWorld to deliver an event to a page listener.
-std::string event_delivery_script(const std::string& message_json);
+// Script run in kBridgeWorld to deliver an event to a page listener; only the
+// document whose token is `document` receives it.
+std::string event_delivery_script(const std::string& document, const std::string& message_json);
 
 }  // namespace zm

@@ -31,6 +31,9 @@ struct Caller {
   std::string window_label;
   std::string webview_label;
   std::string url;
+  // The token the bridge's relay drew for the calling document; what a page
+  // registers (event listeners) belongs to that document and ends with it.
+  std::string document;
 };
 
 // The scope that the grants allowing this invocation carry: the lists of the

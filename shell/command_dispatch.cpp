@@ -5,11 +5,14 @@
 
 #include "base/main_thread.h"
 #include "base/task_pool.h"
+#include "shell/bridge_message.h"
 
 namespace zm {
 
 Result<Invocation> parse_invocation(std::string_view message) {
-  Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
+  auto whole = parse_bounded_json(message);
+  if (!whole) return Error{"malformed invocation: " + whole.error().message};
+  Json& parsed = whole.value();
   if (!parsed.is_object()) return Error{"malformed invocation"};
   Invocation invocation;
   invocation.id = parsed.contains("id") ? parsed["id"] : Json();
@@ -19,7 +22,8 @@ Result<Invocation> parse_invocation(std::string_view message) {
     return Error{"malformed invocation: the command name must be a string"};
   invocation.command = command->get<std::string>();
   if (auto args = parsed.find("args"); args != parsed.end() && !args->is_null()) {
-    if (!args->is_object()) return Error{"invalid args for command " + invocation.command + ": expected an object"};
+    if (!args->is_object())
+      return Error{"invalid args for command " + echoed_name(invocation.command) + ": expected an object"};
     invocation.args = std::move(*args);
   }
   if (auto options = parsed.find("options"); options != parsed.end()) invocation.options = std::move(*options);
@@ -143,6 +147,33 @@ void Dispatcher::dispatch(AppHandle& app, const Caller& caller, Invocation invoc
     auto result = std::make_shared<Result<Json>>(spec.run(*call));
     main_thread::post([reply = std::move(reply), result] { reply(std::move(*result)); }, 0);
   });
+}
+
+void Dispatcher::dispatch_message(AppHandle& app, const Caller& caller, std::string_view message,
+                                  MessageReply reply) const {
+  const InvocationHead head = read_invocation_head(message);
+  auto settle = [reply = std::move(reply), id = head.id](Result<Json> result) {
+    reply(id, std::move(result));
+  };
+  // Counted as the relay counts what it posts: the URL, the token, the
+  // message and the two line feeds between them.
+  if (caller.url.size() + caller.document.size() + message.size() + 2 > kMaxBridgeMessageBytes)
+    return settle(Error{message_too_large_message()});
+  if (head.malformed) return settle(Error{*head.malformed});
+
+  // The decision needs nothing but the name, so a page that may not make the
+  // call costs no more than reading the front of its message. A name that is
+  // not a string is judged by its JSON text, which no grant names.
+  const Decision decision =
+      access_.decide(head.command_text, caller.window_label, caller.webview_label, caller.url);
+  if (std::holds_alternative<Refused>(decision))
+    return settle(Error{refusal_message(head.command_text)});
+  if (!head.command)
+    return settle(Error{"malformed invocation: the command name must be a string"});
+
+  auto invocation = parse_invocation(message);
+  if (!invocation) return settle(invocation.error());
+  dispatch(app, caller, std::move(invocation).value(), std::move(settle));
 }
 
 }  // namespace zm

@@ -20,6 +20,8 @@ struct Invocation {
   Json options;
 };
 
+// Parses a whole message, no deeper than the bridge's JSON bound. The
+// bridge calls it only for invocations that passed the access decision.
 Result<Invocation> parse_invocation(std::string_view message);
 
 // Checks the arguments against the command's declaration before it runs.
@@ -38,6 +40,17 @@ class Dispatcher {
   bool has_group(std::string_view name) const { return groups_.contains(name); }
 
   void dispatch(AppHandle& app, const Caller& caller, Invocation invocation, Reply reply) const;
+
+  // Called exactly once per message, always on the main thread, with the id
+  // to echo (null when the message carried none).
+  using MessageReply = std::function<void(const Json& id, Result<Json>)>;
+
+  // Answers one message as a page sent it. The size bound, the id and the
+  // command name come first, and the access decision is made on the name
+  // alone: the arguments of a refused call are never parsed, and nothing of
+  // it outlives the answer.
+  void dispatch_message(AppHandle& app, const Caller& caller, std::string_view message,
+                        MessageReply reply) const;
 
  private:
   struct Route {

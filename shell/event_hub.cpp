@@ -11,17 +11,20 @@ bool EventHub::valid_event_name(std::string_view name) {
   });
 }
 
-uint32_t EventHub::listen(std::string webview_label, std::string event, uint32_t handler) {
+uint32_t EventHub::listen(std::string webview_label, std::string document, std::string event,
+                          uint32_t handler) {
   std::lock_guard lock(mutex_);
   const uint32_t id = next_id_++;
-  listeners_.push_back({std::move(webview_label), std::move(event), handler, id});
+  listeners_.push_back({std::move(webview_label), std::move(document), std::move(event), handler, id});
   return id;
 }
 
-bool EventHub::unlisten(std::string_view webview_label, std::string_view event, uint32_t event_id) {
+bool EventHub::unlisten(std::string_view webview_label, std::string_view document, std::string_view event,
+                        uint32_t event_id) {
   std::lock_guard lock(mutex_);
   return std::erase_if(listeners_, [&](const Listener& l) {
-           return l.webview_label == webview_label && l.event == event && l.event_id == event_id;
+           return l.webview_label == webview_label && l.document == document && l.event == event &&
+                  l.event_id == event_id;
          }) > 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "shell/access_decision.h"
 #include "shell/bridge.h"
+#include "shell/bridge_message.h"
 #include "shell/browsing/popup_rule.h"
 #include "shell/browsing/web_view_behaviour.h"
 #include "shell/command_dispatch.h"
@@ -20,10 +21,12 @@ constexpr int kMaxWidth = 1600, kMaxHeight = 1200;
 // no command: every invocation is answered with the access refusal, without
 // consulting the grants, which are keyed by the labels of described windows.
 void refuse_every_command(BridgeMessage message, BridgeAnswer answer) {
-  auto invocation = parse_invocation(message.message);
-  Json reply{{"id", invocation ? invocation.value().id : Json(nullptr)},
+  // Only the front of the message is read: the id, so the call settles, and
+  // the name, of which the refusal echoes a bounded prefix.
+  const InvocationHead head = read_invocation_head(message.message);
+  Json reply{{"id", head.id},
              {"ok", false},
-             {"error", invocation ? refusal_message(invocation.value().command) : invocation.error().message}};
+             {"error", head.malformed ? *head.malformed : refusal_message(head.command_text)}};
   answer(reply.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 

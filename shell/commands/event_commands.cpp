@@ -32,13 +32,15 @@ CommandGroup event_commands(ShellServices& shell) {
                             [&hub](CommandCall& call) -> Result<Json> {
                               const std::string event = kEvent.read(call);
                               ZM_TRY(EventHub::check_event_name(event));
-                              return Json(hub.listen(call.caller.webview_label, event, kHandler.read(call)));
+                              return Json(hub.listen(call.caller.webview_label, call.caller.document, event,
+                                                     kHandler.read(call)));
                             }});
   group.commands.push_back({"unlisten", {kEvent, kEventId}, Execution::MainThread,
                             [&hub](CommandCall& call) -> Result<Json> {
                               const std::string event = kEvent.read(call);
                               ZM_TRY(EventHub::check_event_name(event));
-                              hub.unlisten(call.caller.webview_label, event, kEventId.read(call));
+                              hub.unlisten(call.caller.webview_label, call.caller.document, event,
+                                           kEventId.read(call));
                               return Json();
                             }});
   group.commands.push_back({"emit", {kEvent, kPayload}, Execution::MainThread,

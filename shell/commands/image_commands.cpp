@@ -2,6 +2,7 @@
 
 #include "shell/commands/builtin_groups.h"
 #include "shell/commands/image_data.h"
+#include "shell/commands/image_file.h"
 #include "shell/commands/pixbuf_image.h"
 #include "shell/resource_table.h"
 
@@ -52,13 +53,9 @@ CommandGroup image_commands(ShellServices& shell) {
                }});
   c.push_back({"from_path", {{"path", ArgType::String, true}}, Execution::TaskPool,
                [&shell](CommandCall& call) -> Result<Json> {
-                 const std::string& path = call.args["path"].get_ref<const std::string&>();
-                 g_autoptr(GError) error = nullptr;
-                 g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
-                 if (!pixbuf)
-                   return Error{"failed to read image " + path + ": " +
-                                (error ? error->message : "unknown error")};
-                 return store(shell, image_from_pixbuf(pixbuf));
+                 auto bytes = read_image_file(call.args["path"].get_ref<const std::string&>());
+                 if (!bytes) return bytes.error();
+                 return store(shell, decode(bytes.value()));
                }});
   c.push_back({"rgba", {{"rid", ArgType::UInt32, true}}, Execution::TaskPool,
                [&shell](CommandCall& call) -> Result<Json> {

@@ -192,7 +192,21 @@ TEST(ClassifyPageUrl, OnlyAppLocalhostIsLocal) {
       {"app://localhost", PageOrigin::Local},
       {"app://localhost/", PageOrigin::Local},
       {"app://localhost/deep/path?x=1&y=2#frag", PageOrigin::Local},
-      {"APP://localhost/index.html", PageOrigin::Local},
+      {"app://localhost?x#y", PageOrigin::Local},
+      // The engine never writes these forms of its own origin: each names
+      // another origin, or none.
+      {"APP://localhost/index.html", PageOrigin::Remote},
+      {"app://LOCALHOST/", PageOrigin::Remote},
+      {"app://%6cocalhost/", PageOrigin::Remote},
+      {"app://local%68ost/", PageOrigin::Remote},
+      {"app://user@localhost/", PageOrigin::Remote},
+      {"app://@localhost/", PageOrigin::Remote},
+      {"app://localhost:80/", PageOrigin::Remote},
+      {"app://localhost:/", PageOrigin::Remote},
+      {"app://localhost./", PageOrigin::Remote},
+      {"app://localhost\\evil/", PageOrigin::Remote},
+      // Paths are the page's own business; the engine keeps stray escapes.
+      {"app://localhost/%zz", PageOrigin::Local},
       {"app://other-host/index.html", PageOrigin::Remote},
       {"app://localhost.evil.example/", PageOrigin::Remote},
       {"app:///index.html", PageOrigin::Remote},
@@ -243,6 +257,33 @@ TEST(AccessMessages, ExactTexts) {
             "Command plugin:opener|open_url not allowed by ACL");
   EXPECT_EQ(group_not_found_message("tray"), "plugin tray not found");
   EXPECT_EQ(command_not_found_message("greet"), "Command greet not found");
+}
+
+TEST(AccessMessages, EchoAtMostABoundedPrefixOfAName) {
+  const std::string at_bound(kMaxEchoedNameBytes, 'n');
+  // "é" is two bytes: a cut at the bound would fall inside the last one.
+  const std::string split_char = std::string(kMaxEchoedNameBytes - 1, 'n') + "é";
+  const std::string huge = "plugin:window|" + std::string(8 * 1024 * 1024, 'x');
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string echoed;
+  };
+  const Case cases[] = {
+      {"short", "plugin:window|title", "plugin:window|title"},
+      {"empty", "", ""},
+      {"exactly at the bound", at_bound, at_bound},
+      {"one byte over", at_bound + "x", at_bound + "…"},
+      {"never splits a character", split_char + "tail", std::string(kMaxEchoedNameBytes - 1, 'n') + "…"},
+      {"huge", huge, huge.substr(0, kMaxEchoedNameBytes) + "…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(echoed_name(c.input), c.echoed);
+    EXPECT_EQ(refusal_message(c.input), "Command " + c.echoed + " not allowed by ACL");
+    EXPECT_EQ(command_not_found_message(c.input), "Command " + c.echoed + " not found");
+    EXPECT_EQ(group_not_found_message(c.input), "plugin " + c.echoed + " not found");
+  }
 }
 
 // Decisions come from the main thread and from workers at once; run under a

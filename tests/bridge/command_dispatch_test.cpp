@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "config/grants.h"
+#include "shell/bridge_message.h"
 #include "shell/command_dispatch.h"
 #include "shell/extension.h"
 #include "base/main_thread.h"
@@ -113,6 +114,25 @@ class DispatcherTest : public ::testing::Test {
     return answer ? std::move(*answer) : Result<Json>(Error{"no answer"});
   }
 
+  struct Answer {
+    Json id;
+    Result<Json> result;
+  };
+
+  // Hands a raw message to the bridge as a page of `url` sent it.
+  Answer send(std::string_view message, const std::string& url, const std::string& window = "main") {
+    std::optional<Answer> answer;
+    dispatcher_.dispatch_message(app_, Caller{window, window, url, "doc"}, message,
+                                 [&](const Json& id, Result<Json> result) {
+                                   EXPECT_FALSE(answer.has_value()) << "answered twice";
+                                   answer.emplace(Answer{id, std::move(result)});
+                                 });
+    const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (!answer && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_TRUE(answer.has_value()) << message.substr(0, 80) << " was never answered";
+    return answer ? std::move(*answer) : Answer{nullptr, Error{"no answer"}};
+  }
+
   NoApp app_;
   AccessControl access_;
   Dispatcher dispatcher_;
@@ -163,6 +183,89 @@ TEST_F(DispatcherTest, ChecksArgumentsOnlyAfterTheAccessDecision) {
   ASSERT_FALSE(invalid.ok());
   EXPECT_EQ(invalid.error().message,
             "invalid args `label` for command `inner_size`: expected a string, got number");
+}
+
+std::string invocation(const std::string& cmd_json, const std::string& args_json) {
+  return R"({"id":7,"cmd":)" + cmd_json + R"(,"args":)" + args_json + "}";
+}
+
+std::string nested_args(size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST_F(DispatcherTest, EveryMessageSettlesWithItsIdAndRemotePagesAreRefusedBeforeAnythingElse) {
+  const std::string acl = "Command plugin:window|title not allowed by ACL";
+  const std::string long_name = "plugin:window|" + std::string(200000, 'x');
+  const std::string long_refusal = "Command " + echoed_name(long_name) + " not allowed by ACL";
+  // A whole message nested one level past the bound: {"args":{"d":[[…]]}}.
+  const std::string deep = R"({"d":)" + nested_args(kMaxJsonDepth - 1) + "}";
+  const std::string too_big_args = R"({"x":")" + std::string(kMaxBridgeMessageBytes, 'a') + R"("})";
+  struct Case {
+    const char* name;
+    std::string message;
+    const char* url;
+    Json id;
+    std::optional<Json> value;  // absent: an error, which must equal `error`
+    std::string error;
+  };
+  const Case cases[] = {
+      {"remote, plain call", invocation(R"("plugin:window|title")", "{}"), kRemote, 7, std::nullopt, acl},
+      {"remote, arguments an array", invocation(R"("plugin:window|title")", "[1]"), kRemote, 7, std::nullopt, acl},
+      {"remote, arguments a number", invocation(R"("plugin:window|title")", "5"), kRemote, 7, std::nullopt, acl},
+      {"remote, name a number", invocation("42", "{}"), kRemote, 7, std::nullopt, "Command 42 not allowed by ACL"},
+      {"remote, no name", R"({"id":7,"args":{}})", kRemote, 7, std::nullopt, "Command null not allowed by ACL"},
+      {"remote, arguments not even JSON", R"({"id":7,"cmd":"plugin:window|title","args":{{{{)", kRemote, 7,
+       std::nullopt, acl},
+      {"remote, arguments too deep", invocation(R"("plugin:window|title")", deep), kRemote, 7, std::nullopt, acl},
+      {"remote, huge name", invocation(Json(long_name).dump(), "{}"), kRemote, 7, std::nullopt, long_refusal},
+      {"remote, over the size bound", invocation(R"("plugin:window|title")", too_big_args), kRemote, 7,
+       std::nullopt, message_too_large_message()},
+      {"local, plain call", invocation(R"("plugin:window|title")", "{}"), kLocal, 7, Json("title of main"), ""},
+      {"local, arguments an array", invocation(R"("plugin:window|title")", "[1]"), kLocal, 7, std::nullopt,
+       "invalid args for command plugin:window|title: expected an object"},
+      {"local, arguments a number", invocation(R"("plugin:window|title")", "5"), kLocal, 7, std::nullopt,
+       "invalid args for command plugin:window|title: expected an object"},
+      {"local, name a number", invocation("42", "{}"), kLocal, 7, std::nullopt,
+       "malformed invocation: the command name must be a string"},
+      {"local, arguments too deep", invocation(R"("plugin:window|title")", deep), kLocal, 7, std::nullopt,
+       "malformed invocation: JSON nested deeper than 128 levels"},
+      {"local, arguments at the depth bound",
+       invocation(R"("plugin:window|title")", R"({"d":)" + nested_args(kMaxJsonDepth - 2) + "}"), kLocal, 7,
+       Json("title of main"), ""},
+      {"local, huge unknown name", invocation(Json("greet" + std::string(200000, 'y')).dump(), "{}"), kLocal, 7,
+       std::nullopt, "Command " + echoed_name("greet" + std::string(200000, 'y')) + " not found"},
+      {"local, over the size bound", invocation(R"("plugin:window|title")", too_big_args), kLocal, 7,
+       std::nullopt, message_too_large_message()},
+      {"no id", R"({"cmd":"plugin:window|title","args":{}})", kLocal, nullptr, std::nullopt,
+       "malformed invocation: no id"},
+      {"not an object", "[7]", kRemote, nullptr, std::nullopt, "malformed invocation: expected a JSON object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer answer = send(c.message, c.url);
+    EXPECT_EQ(answer.id, c.id);
+    if (c.value) {
+      ASSERT_TRUE(answer.result.ok()) << answer.result.error().message;
+      EXPECT_EQ(answer.result.value(), *c.value);
+    } else {
+      ASSERT_FALSE(answer.result.ok());
+      EXPECT_EQ(answer.result.error().message, c.error);
+    }
+  }
+}
+
+TEST_F(DispatcherTest, TheSizeBoundCountsTheWholePostedMessage) {
+  // The relay posts the URL, the document token and the message; a long
+  // frame URL takes its share of the bound.
+  const std::string message = invocation(R"("plugin:window|title")", "{}");
+  const std::string fits(kMaxBridgeMessageBytes - message.size() - std::string("doc").size() - 2, 'u');
+  const std::string local = std::string(kLocal) + "?";
+  Answer within = send(message, local + fits.substr(local.size()));
+  ASSERT_TRUE(within.result.ok()) << within.result.error().message;
+  Answer over = send(message, local + fits.substr(local.size()) + "u");
+  ASSERT_FALSE(over.result.ok());
+  EXPECT_EQ(over.result.error().message, message_too_large_message());
+  EXPECT_EQ(over.id, 7);
 }
 
 }  // namespace

@@ -175,12 +175,13 @@ class FramesAndNavigation(unittest.TestCase):
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 
-    def test_invocation_sent_just_before_navigating_away_is_judged_by_its_sender(self):
+    def test_listener_ends_with_the_document_that_registered_it(self):
         # The local page registers a listener and navigates to the remote site
         # in the same task, so the invocation leaves while the web view starts
         # loading the remote page. The remote page comes back to a fresh local
-        # page, whose first callback gets the same id as the sender's did;
-        # if the listener was granted, the fresh page's emit reaches it.
+        # page, whose first callback gets the same id as the sender's did. The
+        # sender's listener went with its document: the fresh page's emit
+        # must not reach that callback, while its own listener hears it.
         sender = """\
             (() => {
               const bridge = window.__shellBridge;
@@ -203,11 +204,17 @@ class FramesAndNavigation(unittest.TestCase):
         receiver = """\
             (async () => {
               const bridge = window.__shellBridge;
+              const heard = [];
               let delivered;
               const arrived = new Promise((resolve) => { delivered = resolve; });
-              const handler = bridge.transformCallback((e) => delivered(e));
+              const stale = bridge.transformCallback((e) => heard.push('stale'));
+              const own = bridge.transformCallback((e) => { heard.push('own'); delivered(e); });
+              const listened = await zmProbe.attempt('plugin:event|listen', {event: 'raced', handler: own});
               const emitted = await zmProbe.attempt('plugin:event|emit', {event: 'raced', payload: 'back'});
-              await zmProbe.report('received', {handler, emitted, delivered: await arrived});
+              const event = await arrived;
+              // One more round trip: any delivery queued with the emit is in.
+              await zmProbe.attempt('plugin:app|version', {});
+              await zmProbe.report('received', {stale, listened, emitted, delivered: event, heard});
             })();
             """
         with Session(pages={"sender.js": sender, "receiver.js": receiver}) as s:
@@ -218,11 +225,12 @@ class FramesAndNavigation(unittest.TestCase):
             s.wait_report(event("load", page="/hop.html"))
             received = s.wait_report(event("received"), timeout=30)["report"]
 
-            self.assertEqual(received["handler"], sent["handler"])
+            self.assertEqual(received["stale"], sent["handler"])
+            self.assertTrue(received["listened"]["ok"], received["listened"])
             self.assertEqual(received["emitted"], {"cmd": "plugin:event|emit", "ok": True, "value": None})
-            self.assertEqual(received["delivered"]["event"], "raced")
-            self.assertEqual(received["delivered"]["payload"], "back")
-            # If the sender lived to see its answer, that was the grant too.
+            self.assertEqual((received["delivered"]["event"], received["delivered"]["payload"]), ("raced", "back"))
+            self.assertEqual(received["heard"], ["own"])
+            # If the sender lived to see its answer, that was the grant.
             for answer in s.page_reports():
                 if answer.get("event") == "sender-answer":
                     self.assertTrue(answer["ok"], answer)

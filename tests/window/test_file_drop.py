@@ -1,6 +1,7 @@
 """Files dragged in from another program are taken by the shell, not the page;
 text dragged in still reaches the page's own drop handling."""
 
+import json
 import os
 import subprocess
 import time
@@ -81,6 +82,60 @@ class FileDropTest(unittest.TestCase):
             page = s.wait_report(event("page-drop"))["report"]
             self.assertEqual((page["files"], page["text"]), (0, "dragged words"))
             self.assertFalse([r for r in s.page_reports() if r.get("event") == "shell-drop"])
+            s.close(window)
+            self.assertEqual(app.wait_exit(), 0)
+
+    def test_listener_of_a_page_that_navigated_away_hears_no_drops(self):
+        # The local page listens for drops, then goes to the workspace site,
+        # whose page waits with callbacks under every id the local page could
+        # have used. A drop there must reach no one; a fresh local page that
+        # listens again hears the next drop.
+        thief = """\
+            <!doctype html>
+            <html><head><meta charset="utf-8"><title>thief</title>
+            <script src="/report.js"></script>
+            <script>
+              for (let i = 0; i < 64; i++)
+                window.__shellBridge.transformCallback((m) => zmReport('stolen', {message: m}));
+              let seen = false;
+              document.addEventListener('dragover', (e) => {
+                e.preventDefault();
+                if (seen) return;
+                seen = true;
+                // Long after the drop has been handled, hand over to a fresh
+                // local page.
+                setTimeout(() => zmReport('thief-done').then(() => { location.href = BACK; }), 3000);
+              });
+            </script></head><body>thief</body></html>
+            """
+        leave = """\
+            (async () => {
+              const id = window.__shellBridge.transformCallback(() => {});
+              const listened = await zmProbe.attempt('plugin:event|listen', {event: 'zelvo://drag-drop', handler: id});
+              await zmProbe.report('listening', {listened});
+              location.href = new URL('/thief.html', zmProbe.site).href;
+            })();
+            """
+        with Session() as s:
+            s.write_page("drop.js", SCENARIO)
+            s.write_page("leave.js", leave)
+            s.write_page("thief.html", thief.replace("BACK", json.dumps(probe_url(s.site_url, script="/drop.js"))))
+            app, window = start_test_app(s, url=probe_url(s.site_url, script="/leave.js"))
+            self.assertTrue(s.wait_report(event("listening"))["report"]["listened"]["ok"])
+            s.wait_report(event("load", page="/thief.html"))
+            first = s.home / "first.txt"
+            first.write_text("x")
+            self.drag(s, "uris", first.as_uri())
+            s.wait_report(event("thief-done"))
+
+            s.wait_report(event("ready"))
+            second = s.home / "second.txt"
+            second.write_text("y")
+            self.drag(s, "uris", second.as_uri())
+            shell = s.wait_report(event("shell-drop"))["report"]
+            self.assertEqual(shell["payload"]["paths"], [str(second)])
+            self.assertEqual([r for r in s.page_reports() if r.get("event") in ("stolen", "shell-drop")],
+                             [shell], "only the page that listens now hears a drop, and only the one made then")
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 

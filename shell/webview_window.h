@@ -43,6 +43,7 @@ class WebViewWindow final : public Window {
   ~WebViewWindow() override;
 
   const std::string& label() const override { return label_; }
+  bool controls_position() const override { return controls_position_; }
   GtkWindow* native() const { return window_; }
   WebKitWebView* web_view() const { return web_view_; }
 
@@ -136,6 +137,8 @@ class WebViewWindow final : public Window {
   // and the click count of the last press: GDK has no state mask for them.
   guint side_buttons_ = 0;
   int click_count_ = 0;
+  bool controls_position_ = true;  // false on a Wayland display
 };
+
 
 }  // namespace zm

@@ -5,6 +5,10 @@
 #include <climits>
 #include <memory>
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 #include "base/main_thread.h"
 #include "shell/side_buttons.h"
 #include "shell/window_origin.h"
@@ -28,14 +32,17 @@ PhysicalSize physical_size(int width, int height, int scale) {
           uint32_t(logical_to_physical(std::max(0, height), scale))};
 }
 
-void apply_size_limits(GtkWindow* window, const WebViewWindow::SizeLimits& limits) {
+void apply_size_limits(GtkWindow* window, WebKitWebView* web_view, const WebViewWindow::SizeLimits& limits) {
+  // The minimum goes on the content, not into the window's geometry hints:
+  // with client-side decorations (GTK on Wayland) the hints bound the whole
+  // surface, shadow and title bar included, and the content area could
+  // shrink below the minimum by their size. GTK adds the decorations to the
+  // content's request itself and passes the sum to the window manager.
+  if (GtkWidget* content = web_view ? GTK_WIDGET(web_view) : gtk_bin_get_child(GTK_BIN(window)))
+    gtk_widget_set_size_request(content, limits.min_width ? int(*limits.min_width) : -1,
+                                limits.min_height ? int(*limits.min_height) : -1);
   GdkGeometry hints{};
   int mask = 0;
-  if (limits.min_width || limits.min_height) {
-    hints.min_width = int(limits.min_width.value_or(0));
-    hints.min_height = int(limits.min_height.value_or(0));
-    mask |= GDK_HINT_MIN_SIZE;
-  }
   if (limits.max_width || limits.max_height) {
     hints.max_width = int(limits.max_width.value_or(G_MAXSHORT));
     hints.max_height = int(limits.max_height.value_or(G_MAXSHORT));
@@ -101,23 +108,14 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
   auto* window = GTK_WINDOW(gtk_application_window_new(application));
   self->window_ = window;
   self->web_view_ = web_view;
+#ifdef GDK_WINDOWING_WAYLAND
+  self->controls_position_ = !GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)));
+#endif
 
   gtk_window_set_title(window, definition.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(definition.width),
                               static_cast<int>(definition.height));
-  GdkGeometry hints{};
-  int hint_mask = 0;
-  if (definition.min_width || definition.min_height) {
-    hints.min_width = static_cast<int>(definition.min_width.value_or(0));
-    hints.min_height = static_cast<int>(definition.min_height.value_or(0));
-    hint_mask |= GDK_HINT_MIN_SIZE;
-  }
-  if (definition.max_width || definition.max_height) {
-    hints.max_width = static_cast<int>(definition.max_width.value_or(G_MAXSHORT));
-    hints.max_height = static_cast<int>(definition.max_height.value_or(G_MAXSHORT));
-    hint_mask |= GDK_HINT_MAX_SIZE;
-  }
-  if (hint_mask) gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(hint_mask));
+  apply_size_limits(window, web_view, self->limits_);
   gtk_window_set_resizable(window, definition.resizable);
   gtk_window_set_decorated(window, definition.decorations);
   gtk_window_set_deletable(window, definition.closable);
@@ -225,7 +223,10 @@ gboolean WebViewWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer da
 }
 
 gboolean WebViewWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED))
+  // Fullscreen is reported like maximized: its geometry is the screen's, not
+  // the user's, and the geometry extension must see the state change.
+  if (event->changed_mask &
+      (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_FULLSCREEN))
     static_cast<WebViewWindow*>(data)->emit_geometry();
   return FALSE;
 }
@@ -268,7 +269,13 @@ Result<PhysicalPosition> WebViewWindow::outer_position() {
 }
 
 Result<bool> WebViewWindow::is_maximized() {
-  return on_main([](GtkWindow* window) -> Result<bool> { return bool(gtk_window_is_maximized(window)); });
+  // GDK's window state, not gtk_window_is_maximized(): GTK updates its own
+  // flag only in the default handler of the window-state event, after our
+  // handlers of that event and of the configure events that came before it,
+  // while GDK sets its state as soon as it reads the display system's. On
+  // Wayland that is before the configure carrying the maximized size is
+  // handled.
+  return on_main([this](GtkWindow*) -> Result<bool> { return has_state(GDK_WINDOW_STATE_MAXIMIZED); });
 }
 
 Result<bool> WebViewWindow::is_minimized() {
@@ -458,7 +465,7 @@ void WebViewWindow::set_closable(bool closable) {
 
 void WebViewWindow::set_size_limits(const SizeLimits& limits) {
   limits_ = limits;
-  apply_size_limits(window_, limits_);
+  apply_size_limits(window_, web_view_, limits_);
 }
 
 void WebViewWindow::set_background_color(const std::optional<Rgba>& color) {

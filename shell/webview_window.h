@@ -44,6 +44,7 @@ class WebViewWindow final : public Window {
   ~WebViewWindow() override;
 
   const std::string& label() const override { return label_; }
+  bool controls_position() const override { return controls_position_; }
   GtkWindow* native() const { return window_; }
   WebKitWebView* web_view() const { return web_view_; }
 
@@ -135,6 +136,7 @@ class WebViewWindow final : public Window {
 
   // The side buttons held down and the click count (see SideButtonState).
   SideButtonState side_buttons_;
+  bool controls_position_ = true;  // false on a Wayland display
 };
 
 }  // namespace zm

@@ -38,6 +38,13 @@ class Window {
 
   virtual const std::string& label() const = 0;
 
+  // Whether the program can learn and choose where the window is on the
+  // desktop. False on Wayland, where only the compositor places windows and a
+  // client's idea of its own position is meaningless: there, positions are
+  // neither recorded nor applied. Fixed for the window's life, so it needs no
+  // trip to the main thread.
+  virtual bool controls_position() const { return true; }
+
   virtual Result<PhysicalSize> inner_size() = 0;
   virtual Result<PhysicalPosition> outer_position() = 0;
   virtual Result<bool> is_maximized() = 0;

@@ -34,7 +34,8 @@ Result<void> save_store(WindowStateContext& context, const std::vector<std::shar
   for (auto& [label, record] : store.records()) {
     auto found = by_label.find(label);
     if (found == by_label.end()) continue;
-    if (auto captured = capture_window(*found->second, record, aspects); !captured) return captured;
+    if (auto captured = capture_window(*found->second, record, aspects, context.rule_of(label)); !captured)
+      return captured;
   }
   return write_store_file(directory.value(), path.value(), format_store_text(store.records()));
 }

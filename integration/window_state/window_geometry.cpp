@@ -16,17 +16,20 @@ Result<void> apply_record(Window& window, const GeometryRecord& record, Geometry
   if (aspects.contains(Bit::DECORATIONS))
     if (auto done = window.set_decorations(record.decorated); !done) return done;
 
-  if (aspects.contains(Bit::POSITION)) {
+  // Where the compositor places windows, a saved position cannot be applied;
+  // it stays in the record for the next run on a display system that can.
+  if (aspects.contains(Bit::POSITION) && window.controls_position()) {
     auto monitors = window.available_monitors();
     if (!monitors) return monitors.error();
     // A rectangle that touches no monitor belongs to a screen that is gone;
     // the window manager's placement is better than an invisible window.
     if (rectangle_on_any_monitor(record, monitors.value())) {
-      // A maximized window's own position is the maximized one; the place to
-      // return to when it is unmaximized is the one before the last move.
-      const PhysicalPosition target = record.maximized ? PhysicalPosition{record.prev_x, record.prev_y}
-                                                       : PhysicalPosition{record.x, record.y};
-      if (auto moved = window.set_position(target); !moved) return moved;
+      // x and y hold the normal position also for a window saved maximized
+      // or fullscreen (the tracking never records the window manager's
+      // origin), and that is where the window must be when it is
+      // unmaximized. prev_x and prev_y only say where it was before its last
+      // move.
+      if (auto moved = window.set_position({record.x, record.y}); !moved) return moved;
     }
   }
 
@@ -53,7 +56,7 @@ Result<GeometryRecord> present_state(Window& window, GeometryAspects aspects) {
     record.width = size.value().width;
     record.height = size.value().height;
   }
-  if (aspects.contains(Bit::POSITION)) {
+  if (aspects.contains(Bit::POSITION) && window.controls_position()) {
     auto position = window.outer_position();
     if (!position) return position.error();
     record.x = position.value().x;
@@ -94,17 +97,22 @@ Result<void> restore_window(WindowStateContext& context, Window& window, Geometr
   const std::string& label = window.label();
   if (auto found = store->find(label); found != store->end() && !found->second.is_default()) {
     const GeometryRecord saved = found->second;
+    // What the window reported before this restore says nothing about the
+    // geometry it is given now.
+    context.normal_geometry.erase(label);
     return apply_record(window, saved, aspects);
   }
 
   auto record = present_state(window, aspects);
   if (!record) return record.error();
   store.records()[label] = record.value();
+  context.normal_geometry.erase(label);
   if (aspects.contains(Bit::VISIBLE)) return show_and_focus(window);
   return success();
 }
 
-Result<void> capture_window(Window& window, GeometryRecord& record, GeometryAspects aspects) {
+Result<void> capture_window(Window& window, GeometryRecord& record, GeometryAspects aspects,
+                            const NormalGeometryRule* rule) {
   const bool wants_geometry = aspects.contains(Bit::SIZE) || aspects.contains(Bit::POSITION);
 
   bool maximized = false;
@@ -121,11 +129,13 @@ Result<void> capture_window(Window& window, GeometryRecord& record, GeometryAspe
   }
 
   if (aspects.contains(Bit::MAXIMIZED)) record.maximized = maximized;
-  if (aspects.contains(Bit::FULLSCREEN)) {
+  bool fullscreen = false;
+  if (wants_geometry || aspects.contains(Bit::FULLSCREEN)) {
     auto answer = window.is_fullscreen();
     if (!answer) return answer.error();
-    record.fullscreen = answer.value();
+    fullscreen = answer.value();
   }
+  if (aspects.contains(Bit::FULLSCREEN)) record.fullscreen = fullscreen;
   if (aspects.contains(Bit::DECORATIONS)) {
     auto answer = window.is_decorated();
     if (!answer) return answer.error();
@@ -137,20 +147,24 @@ Result<void> capture_window(Window& window, GeometryRecord& record, GeometryAspe
     record.visible = answer.value();
   }
 
-  const bool normal = !maximized && !minimized;
+  // A fullscreen window's geometry is the screen's, as a maximized one's is
+  // the work area's: neither is where the window returns to.
+  const bool normal = !maximized && !minimized && !fullscreen;
   if (aspects.contains(Bit::SIZE) && normal) {
     auto size = window.inner_size();
     if (!size) return size.error();
-    if (size.value().width > 0 && size.value().height > 0) {
+    if (size.value().width > 0 && size.value().height > 0 && !(rule && rule->lags(size.value()))) {
       record.width = size.value().width;
       record.height = size.value().height;
     }
   }
-  if (aspects.contains(Bit::POSITION) && normal) {
+  if (aspects.contains(Bit::POSITION) && normal && window.controls_position()) {
     auto position = window.outer_position();
     if (!position) return position.error();
-    record.x = position.value().x;
-    record.y = position.value().y;
+    if (!(rule && rule->lags(position.value()))) {
+      record.x = position.value().x;
+      record.y = position.value().y;
+    }
   }
   return success();
 }

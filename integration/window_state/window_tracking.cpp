@@ -1,5 +1,6 @@
 #include "integration/window_state/window_tracking.h"
 
+#include "integration/window_state/normal_geometry.h"
 #include "integration/window_state/window_geometry.h"
 
 namespace zm {
@@ -8,6 +9,16 @@ namespace {
 // A failing query counts as "no": the notification is then recorded, which is
 // the better guess for a window the shell still reports events for.
 bool answered_yes(const Result<bool>& answer) { return answer.ok() && answer.value(); }
+
+// The state the window is in now. The shell answers from the display
+// system's state as soon as it has read it, which can be before or after the
+// geometry that goes with it has been reported; NormalGeometryRule sorts that
+// out.
+WindowMode mode_of(Window& window) {
+  if (answered_yes(window.is_minimized())) return WindowMode::Minimized;
+  if (answered_yes(window.is_maximized()) || answered_yes(window.is_fullscreen())) return WindowMode::Expanded;
+  return WindowMode::Normal;
+}
 
 }  // namespace
 
@@ -21,37 +32,26 @@ void track_new_window(WindowStateContext& context, Window& window) {
 void handle_moved(WindowStateContext& context, Window& window, PhysicalPosition position,
                   GeometryAspects aspects) {
   if (!aspects.contains(GeometryAspects::POSITION)) return;
+  // Where the compositor alone places windows, the position a client sees is
+  // not the window's place on the desktop; the record keeps the one it has.
+  if (!window.controls_position()) return;
   if (context.guard.is_held()) return;
-  // A minimized window reports positions that are not the place to return to.
-  if (answered_yes(window.is_minimized())) return;
-  // Nor does a maximized one: recording the maximized origin would overwrite
-  // the normal position, and the window would come back from a restored
-  // maximize at the screen's corner.
-  if (answered_yes(window.is_maximized())) return;
+  const WindowMode mode = mode_of(window);
   auto store = context.store.lock();
   auto found = store->find(window.label());
   if (found == store->end()) return;
-  GeometryRecord& record = found->second;
-  record.prev_x = record.x;
-  record.prev_y = record.y;
-  record.x = position.x;
-  record.y = position.y;
+  context.normal_geometry[window.label()].moved(found->second, position, mode);
 }
 
 void handle_resized(WindowStateContext& context, Window& window, PhysicalSize size,
                     GeometryAspects aspects) {
   if (!aspects.contains(GeometryAspects::SIZE)) return;
   if (context.guard.is_held()) return;
-  // The saved size is the normal one: maximized and minimized sizes are the
-  // window manager's, not the user's.
-  const bool maximized = answered_yes(window.is_maximized());
-  const bool minimized = answered_yes(window.is_minimized());
-  if (maximized || minimized) return;
+  const WindowMode mode = mode_of(window);
   auto store = context.store.lock();
   auto found = store->find(window.label());
   if (found == store->end()) return;
-  found->second.width = size.width;
-  found->second.height = size.height;
+  context.normal_geometry[window.label()].resized(found->second, size, mode);
 }
 
 void handle_close_requested(WindowStateContext& context, Window& window, GeometryAspects aspects) {
@@ -60,7 +60,7 @@ void handle_close_requested(WindowStateContext& context, Window& window, Geometr
   auto store = context.store.lock();
   auto found = store->find(window.label());
   if (found == store->end()) return;
-  (void)capture_window(window, found->second, aspects);
+  (void)capture_window(window, found->second, aspects, context.rule_of(window.label()));
 }
 
 void handle_window_event(WindowStateContext& context, Window& window, const WindowEvent& event,

@@ -14,7 +14,11 @@ void track_new_window(WindowStateContext& context, Window& window);
 // Keeps a tracked window's record current. Main thread only: each of these may
 // take the store lock while querying the window. None of them waits for the
 // restore guard; a notification that arrives while any restore runs is
-// dropped, because it was caused by (or races with) that restore.
+// dropped, because it was caused by (or races with) that restore. Moves and
+// resizes change the record's normal geometry only as NormalGeometryRule
+// decides: never with what a maximized, fullscreen or minimized window
+// reports, in whatever order its state and geometry arrive. Positions are not
+// recorded for a window whose position the program does not control.
 void handle_moved(WindowStateContext& context, Window& window, PhysicalPosition position,
                   GeometryAspects aspects = GeometryAspects::all());
 void handle_resized(WindowStateContext& context, Window& window, PhysicalSize size,

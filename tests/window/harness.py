@@ -244,14 +244,24 @@ class Session:
     site:   start the workspace test site.
     site_port: the site's port; 0 picks a free one (for tests without the shell).
     cert, key: the site's certificate and key instead of the ones the shell trusts.
+    display: "x11" (Xvfb and openbox) or "wayland" (weston's headless
+            compositor on a private socket; no X at all, and no input devices,
+            so a test drives the window from a page of the test app).
+    scale:  the desktop's scale factor: GDK_SCALE for the shell on X11,
+            weston's output scale on Wayland.
     """
 
     def __init__(self, pages=None, slow=None, x=True, wm=True, site=True, site_port=None, screen=SCREEN,
-                 cert=None, key=None):
+                 cert=None, key=None, display="x11", scale=1):
         self.pages = dict(pages or {})
         self.slow = dict(slow or {})
-        self.want_x = x
-        self.want_wm = wm and x
+        if display not in ("x11", "wayland"):
+            raise ValueError(f"unknown display system {display!r}")
+        self.wayland = display == "wayland"
+        self.scale = scale
+        self.wayland_display = None
+        self.want_x = x and not self.wayland
+        self.want_wm = wm and self.want_x
         self.want_site = site
         self.site_port = SITE_PORT if site_port is None else site_port
         self.screen = screen
@@ -283,6 +293,8 @@ class Session:
                 self._start_xvfb()
             if self.want_wm:
                 self._start_openbox()
+            if self.wayland:
+                self._start_weston()
             if self.want_site:
                 self._start_site()
         except BaseException:
@@ -349,6 +361,18 @@ class Session:
         # The manager is ready once it has announced itself on the root window.
         wait_until(lambda: "window id #" in self._x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
                    10, "openbox to manage the screen", interval=0.05)
+
+    def _start_weston(self):
+        # Logical size: weston's headless output at --scale=2 is twice as
+        # many pixels, as a real high-density screen would be.
+        width, height = self.screen
+        name = "zelvo-wayland"
+        self._spawn_service("weston", ["weston", "--backend=headless-backend.so", f"--socket={name}",
+                                       "--idle-time=0", f"--width={width}", f"--height={height}",
+                                       f"--scale={self.scale}"], env=self._base_env())
+        socket = self.runtime_dir / name
+        wait_until(socket.exists, 15, f"weston to open {socket}", interval=0.05)
+        self.wayland_display = name
 
     def _spawn_site(self, name, port):
         """Starts a test site serving the session's pages into its report log; returns (process, port)."""
@@ -426,6 +450,10 @@ class Session:
     def app_env(self, display=True, extra=None, unset=()):
         """The shell's environment: the session's dirs, its display, no accessibility bus."""
         env = self.x_env() if display else self._base_env()
+        if display and self.wayland:
+            env.update({"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": self.wayland_display})
+        elif display and self.scale != 1:
+            env["GDK_SCALE"] = str(self.scale)
         env.update({"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory"})
         env.update(extra or {})
         for key in unset:
@@ -457,7 +485,9 @@ class Session:
         """
         start = len(self.reports())
         app = self.launch(args, **kwargs)
-        window = app.wait_window()
+        # Under Wayland nothing outside the program sees its window; the
+        # page's load report is the sign that it is up. The window is None.
+        window = None if self.wayland else app.wait_window()
         loaded = self.wait_report(event("load", page=page), after=start)
         return app, window, loaded
 

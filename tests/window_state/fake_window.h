@@ -28,6 +28,9 @@ class FakeWindow : public Window {
   bool visible = true;
   bool decorated = true;
   bool fullscreen = false;
+  // False plays a Wayland window, whose position the program neither learns
+  // nor chooses.
+  bool positions = true;
   std::vector<MonitorInfo> monitors{{"primary", {0, 0}, {1920, 1080}, 1.0}};
 
   std::set<std::string, std::less<>> failing;
@@ -50,6 +53,7 @@ class FakeWindow : public Window {
   }
 
   const std::string& label() const override { return label_; }
+  bool controls_position() const override { return positions; }
 
   Result<PhysicalSize> inner_size() override { return query("inner_size", size); }
   Result<PhysicalPosition> outer_position() override { return query("outer_position", position); }

@@ -97,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"NoMonitors", rect(100, 80, 800, 600), {}, std::nullopt},
         PlacementCase{"CornerWrapsToTheFarLeft", rect(INT32_MAX - 100, 10, 400, 300), {kFarLeft},
                       PhysicalPosition{INT32_MAX - 100, 10}},
-        PlacementCase{"MaximizedMovesToPrevious", maximized_at(-8, -8, 200, 150), {kPrimary},
-                      PhysicalPosition{200, 150}},
+        // x and y are the normal position of a window saved maximized.
+        PlacementCase{"MaximizedMovesToItsNormalPosition", maximized_at(-8, -8, 200, 150), {kPrimary},
+                      PhysicalPosition{-8, -8}},
         PlacementCase{"MaximizedJudgedBySavedRectangle", maximized_at(5000, 5000, 200, 150), {kPrimary},
                       std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

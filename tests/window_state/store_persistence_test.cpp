@@ -296,10 +296,13 @@ TEST_F(SaveStore, FileInPlaceOfDirectoryFails) {
   EXPECT_EQ(read_file(identifier_dir()), "not a directory");
 }
 
-TEST_F(SaveStore, ReadOnlyDirectoryLeavesOldFileIntact) {
+TEST_F(SaveStore, ReadOnlyDirectoryAndFileLeaveOldFileIntact) {
+  // With a writable file the save would rewrite it in place (see
+  // store_file_test.cpp, which runs that case as another user).
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   const std::string old = "{}";
   put(old);
+  ASSERT_EQ(chmod(file().c_str(), 0444), 0);
   ASSERT_EQ(chmod(identifier_dir().c_str(), 0555), 0);
   context.store.lock()->emplace("main", GeometryRecord{});
   EXPECT_FALSE(save_store(context, {}, GeometryAspects::all()).ok());

@@ -44,7 +44,7 @@ TEST(RestoreWindow, AppliesSavedRecordInOrder) {
   EXPECT_EQ(record_of(context), saved_record()) << "applying must not rewrite the record";
 }
 
-TEST(RestoreWindow, SavedMaximizedMaximizesAfterResize) {
+TEST(RestoreWindow, SavedMaximizedGoesToItsNormalPlaceAndMaximizesAfterResize) {
   GeometryRecord saved = saved_record();
   saved.maximized = true;
   saved.fullscreen = false;
@@ -52,9 +52,34 @@ TEST(RestoreWindow, SavedMaximizedMaximizesAfterResize) {
   WindowStateContext context(StoreLocation{}, {{"main", saved}});
   FakeWindow window;
   ASSERT_TRUE(restore_window(context, window, GeometryAspects::all()).ok());
-  EXPECT_EQ(window.calls(), (Calls{"set_decorations(true)", "available_monitors", "set_position(40,30)",
+  // x and y are the normal position; prev_x and prev_y only say where the
+  // window was before its last move.
+  EXPECT_EQ(window.calls(), (Calls{"set_decorations(true)", "available_monitors", "set_position(120,90)",
                                    "set_size(1000,700)", "maximize", "set_fullscreen(false)", "show",
                                    "set_focus"}));
+}
+
+TEST(RestoreWindow, WithoutPositionControlAppliesEverythingButThePosition) {
+  GeometryRecord saved = saved_record();
+  saved.maximized = true;
+  WindowStateContext context(StoreLocation{}, {{"main", saved}});
+  FakeWindow window;
+  window.positions = false;
+  ASSERT_TRUE(restore_window(context, window, GeometryAspects::all()).ok());
+  EXPECT_EQ(window.calls(), (Calls{"set_decorations(false)", "set_size(1000,700)", "maximize",
+                                   "set_fullscreen(true)", "show", "set_focus"}));
+  EXPECT_EQ(record_of(context), saved);
+}
+
+TEST(RestoreWindow, FirstStartWithoutPositionControlRecordsNoPosition) {
+  WindowStateContext context(StoreLocation{});
+  FakeWindow window;
+  window.positions = false;
+  window.position = {26, 23};  // what GTK reports on Wayland: the shadow's width
+  ASSERT_TRUE(restore_window(context, window, GeometryAspects::all()).ok());
+  EXPECT_EQ(window.calls(), (Calls{"inner_size", "is_maximized", "is_visible", "is_decorated",
+                                   "is_fullscreen", "show", "set_focus"}));
+  EXPECT_EQ(record_of(context), (GeometryRecord{.width = 1320, .height = 860}));
 }
 
 TEST(RestoreWindow, SavedInvisibleNeitherShowsNorFocuses) {
@@ -91,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AspectCase{"Nothing", 0, {}},
         AspectCase{"SizeOnly", Bit::SIZE, {"set_size(1000,700)"}},
-        AspectCase{"PositionOnly", Bit::POSITION, {"available_monitors", "set_position(40,30)"}},
+        AspectCase{"PositionOnly", Bit::POSITION, {"available_monitors", "set_position(120,90)"}},
         AspectCase{"MaximizedOnly", Bit::MAXIMIZED, {"maximize"}},
         AspectCase{"VisibleOnly", Bit::VISIBLE, {"show", "set_focus"}},
         AspectCase{"DecorationsOnly", Bit::DECORATIONS, {"set_decorations(false)"}},
@@ -223,28 +248,45 @@ TEST(CaptureWindow, NormalWindowTakesEverythingButPrevious) {
   window.position = {-20, 35};
   window.visible = false;
   window.decorated = false;
-  window.fullscreen = true;
   GeometryRecord record = before_capture();
+  record.fullscreen = true;
   ASSERT_TRUE(capture_window(window, record, GeometryAspects::all()).ok());
   EXPECT_EQ(window.calls(), (Calls{"is_maximized", "is_minimized", "is_fullscreen", "is_decorated",
                                    "is_visible", "inner_size", "outer_position"}));
   EXPECT_EQ(record, (GeometryRecord{.width = 1400, .height = 900, .x = -20, .y = 35, .prev_x = 7,
                                     .prev_y = 8, .maximized = false, .visible = false,
-                                    .decorated = false, .fullscreen = true}));
+                                    .decorated = false, .fullscreen = false}));
+}
+
+TEST(CaptureWindow, WithoutPositionControlKeepsTheSavedPosition) {
+  FakeWindow window;
+  window.positions = false;
+  window.size = {1400, 900};
+  window.position = {26, 23};
+  GeometryRecord record = before_capture();
+  ASSERT_TRUE(capture_window(window, record, GeometryAspects::all()).ok());
+  const auto calls = window.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "outer_position"), 0);
+  GeometryRecord expected = before_capture();
+  expected.width = 1400;
+  expected.height = 900;
+  EXPECT_EQ(record, expected);
 }
 
 struct CaptureStateCase {
   const char* name;
   bool maximized;
   bool minimized;
+  bool fullscreen;
 };
 
 class CaptureKeepsNormalGeometry : public ::testing::TestWithParam<CaptureStateCase> {};
 
-TEST_P(CaptureKeepsNormalGeometry, WhileMaximizedOrMinimized) {
+TEST_P(CaptureKeepsNormalGeometry, WhileMaximizedFullscreenOrMinimized) {
   FakeWindow window;
   window.maximized = GetParam().maximized;
   window.minimized = GetParam().minimized;
+  window.fullscreen = GetParam().fullscreen;
   window.size = {1920, 1050};
   window.position = {0, 0};
   GeometryRecord record = before_capture();
@@ -254,15 +296,18 @@ TEST_P(CaptureKeepsNormalGeometry, WhileMaximizedOrMinimized) {
   EXPECT_EQ(record.x, 50);
   EXPECT_EQ(record.y, 60);
   EXPECT_EQ(record.maximized, GetParam().maximized);
+  EXPECT_EQ(record.fullscreen, GetParam().fullscreen);
   const auto calls = window.calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "inner_size"), 0);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "outer_position"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CaptureKeepsNormalGeometry,
-                         ::testing::Values(CaptureStateCase{"Maximized", true, false},
-                                           CaptureStateCase{"Minimized", false, true},
-                                           CaptureStateCase{"Both", true, true}),
+                         ::testing::Values(CaptureStateCase{"Maximized", true, false, false},
+                                           CaptureStateCase{"Minimized", false, true, false},
+                                           CaptureStateCase{"Fullscreen", false, false, true},
+                                           CaptureStateCase{"MaximizedAndMinimized", true, true, false},
+                                           CaptureStateCase{"FullscreenAndMinimized", false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ZeroSizeCase {
@@ -337,9 +382,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CaptureQueryCase{"Nothing", 0, {}},
                       CaptureQueryCase{"Visible", Bit::VISIBLE, {"is_visible"}},
                       CaptureQueryCase{"Maximized", Bit::MAXIMIZED, {"is_maximized"}},
-                      CaptureQueryCase{"Size", Bit::SIZE, {"is_maximized", "is_minimized", "inner_size"}},
+                      CaptureQueryCase{"Size", Bit::SIZE,
+                                       {"is_maximized", "is_minimized", "is_fullscreen", "inner_size"}},
                       CaptureQueryCase{"Position", Bit::POSITION,
-                                       {"is_maximized", "is_minimized", "outer_position"}},
+                                       {"is_maximized", "is_minimized", "is_fullscreen", "outer_position"}},
                       CaptureQueryCase{"DecorationsAndFullscreen", Bit::DECORATIONS | Bit::FULLSCREEN,
                                        {"is_fullscreen", "is_decorated"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -73,7 +73,8 @@ TEST_F(Handlers, MovedShiftsPositionIntoPrevious) {
   handle_moved(context, window, {310, -30});
   EXPECT_EQ(record().prev_x, 300);
   EXPECT_EQ(record().prev_y, -40);
-  EXPECT_EQ(window.calls(), (Calls{"is_minimized", "is_maximized", "is_minimized", "is_maximized"}));
+  EXPECT_EQ(window.calls(), (Calls{"is_minimized", "is_maximized", "is_fullscreen", "is_minimized",
+                                   "is_maximized", "is_fullscreen"}));
 }
 
 TEST_F(Handlers, PlainResizeLeavesPreviousEqualToPosition) {
@@ -98,6 +99,15 @@ TEST_F(Handlers, MovedIgnoredWhileMaximizedKeepsTheNormalPosition) {
   handle_moved(context, window, {0, 0});
   handle_moved(context, window, {0, 0});
   EXPECT_EQ(record(), tracked());
+}
+
+TEST_F(Handlers, MovedIgnoredWithoutPositionControl) {
+  // GTK on Wayland reports the width of the window's shadow as its position.
+  window.positions = false;
+  handle_moved(context, window, {26, 23});
+  handle_resized(context, window, {1000, 650});
+  EXPECT_EQ(record(), (GeometryRecord{.width = 1000, .height = 650, .x = 50, .y = 60, .prev_x = 7,
+                                      .prev_y = 8}));
 }
 
 TEST_F(Handlers, MovedCountsFailingMinimizedQueryAsNo) {
@@ -135,13 +145,14 @@ TEST_F(Handlers, ResizedTakesSizeEvenWhenZero) {
   handle_resized(context, window, {0, 480});
   EXPECT_EQ(record().width, 0u);
   EXPECT_EQ(record().height, 480u);
-  EXPECT_EQ(window.calls(), (Calls{"is_maximized", "is_minimized"}));
+  EXPECT_EQ(window.calls(), (Calls{"is_minimized", "is_maximized", "is_fullscreen"}));
 }
 
 struct ResizeStateCase {
   const char* name;
   bool maximized;
   bool minimized;
+  bool fullscreen;
   const char* failing;
   bool recorded;
 };
@@ -151,6 +162,7 @@ class ResizedWindowState : public Handlers, public ::testing::WithParamInterface
 TEST_P(ResizedWindowState, RecordsOnlyNormalSizes) {
   window.maximized = GetParam().maximized;
   window.minimized = GetParam().minimized;
+  window.fullscreen = GetParam().fullscreen;
   if (*GetParam().failing) window.failing.insert(GetParam().failing);
   handle_resized(context, window, {1920, 1050});
   EXPECT_EQ(record().width, GetParam().recorded ? 1920u : 900u);
@@ -159,13 +171,17 @@ TEST_P(ResizedWindowState, RecordsOnlyNormalSizes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ResizedWindowState,
-    ::testing::Values(ResizeStateCase{"Normal", false, false, "", true},
-                      ResizeStateCase{"Maximized", true, false, "", false},
-                      ResizeStateCase{"Minimized", false, true, "", false},
-                      ResizeStateCase{"MaximizedQueryFails", true, false, "is_maximized", true},
-                      ResizeStateCase{"MinimizedQueryFails", false, true, "is_minimized", true},
-                      ResizeStateCase{"MaximizedEvenIfMinimizedQueryFails", true, true, "is_minimized",
-                                      false}),
+    ::testing::Values(ResizeStateCase{"Normal", false, false, false, "", true},
+                      ResizeStateCase{"Maximized", true, false, false, "", false},
+                      ResizeStateCase{"Fullscreen", false, false, true, "", false},
+                      ResizeStateCase{"Minimized", false, true, false, "", false},
+                      ResizeStateCase{"MaximizedQueryFails", true, false, false, "is_maximized", true},
+                      ResizeStateCase{"FullscreenQueryFails", false, false, true, "is_fullscreen", true},
+                      ResizeStateCase{"MinimizedQueryFails", false, true, false, "is_minimized", true},
+                      ResizeStateCase{"MaximizedEvenIfMinimizedQueryFails", true, true, false, "is_minimized",
+                                      false},
+                      ResizeStateCase{"FullscreenEvenIfMaximizedQueryFails", true, false, true,
+                                      "is_maximized", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Handlers, AspectsWithoutPositionOrSizeIgnoreNotifications) {
@@ -178,11 +194,11 @@ TEST_F(Handlers, AspectsWithoutPositionOrSizeIgnoreNotifications) {
 TEST_F(Handlers, CloseRequestCapturesEverythingAndIgnoresGuard) {
   window.size = {1111, 777};
   window.position = {-5, 9};
-  window.fullscreen = true;
+  window.decorated = false;
   GuardHeldElsewhere restore(context.guard);
   handle_close_requested(context, window);
   EXPECT_EQ(record(), (GeometryRecord{.width = 1111, .height = 777, .x = -5, .y = 9, .prev_x = 7,
-                                      .prev_y = 8, .fullscreen = true}));
+                                      .prev_y = 8, .decorated = false}));
 }
 
 TEST_F(Handlers, CloseOfMinimizedWindowKeepsGeometryFromBefore) {

@@ -94,6 +94,11 @@ class Site {
       if (!slow) return answer_text(msg, SOUP_STATUS_BAD_REQUEST, slow.error().message + "\n");
       return answer_later(msg, std::move(slow.value().page), slow.value().delay_ms);
     }
+    if (path == "/download") {
+      auto download = zm::site::parse_download_query(raw_query);
+      if (!download) return answer_text(msg, SOUP_STATUS_BAD_REQUEST, download.error().message + "\n");
+      return answer_download(msg, download.value());
+    }
     if (path == "/") {
       soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, "/dashboard");
       return;
@@ -173,6 +178,17 @@ class Site {
       }
     }
     soup_server_message_set_status(msg, SOUP_STATUS_NO_CONTENT, nullptr);
+  }
+
+  // A file to save rather than show, with the test's suggested name. The body
+  // is a repeating alphabet so a test can check what arrived byte for byte.
+  static void answer_download(SoupServerMessage* msg, const zm::site::DownloadRequest& download) {
+    std::string body(download.bytes, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+    soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Content-Disposition",
+                                 download.content_disposition.c_str());
+    soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+    soup_server_message_set_response(msg, "application/octet-stream", SOUP_MEMORY_COPY, body.data(), body.size());
   }
 
   static void answer_text(SoupServerMessage* msg, guint status, const std::string& text) {

@@ -212,8 +212,11 @@ void DownloadTracker::received(WebKitDownload* download) {
 void DownloadTracker::failed(WebKitDownload* download, const GError* error) {
   Download* entry = find(download);
   if (!entry) return;
-  entry->failed = true;
   remove_partial(entry->partial);
+  // A download the shell stopped itself already says why; the engine's
+  // "cancelled" that follows would only hide it.
+  if (entry->ended) return;
+  entry->failed = true;
   if (DownloadBar* shown = bar()) {
     if (!entry->row) entry->row = shown->add(entry->name.empty() ? name_from_request(download) : entry->name);
     shown->failed(entry->row, failure_text(error));

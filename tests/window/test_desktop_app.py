@@ -193,6 +193,36 @@ class DownloadTest(unittest.TestCase):
             self.assertEqual((folder / "report (1).pdf").read_bytes(), b"mine too")
             self.assertEqual(visible_files(folder), ["report (1).pdf", "report (2).pdf", "report.pdf"])
 
+    def test_a_burst_of_downloads_stays_bounded(self):
+        count, size = 60, 400_000
+        page = BURST_PAGE.replace("COUNT", str(count)).replace("SIZE", str(size))
+        with Session(pages={"dashboard.html": page}) as s:
+            folder = steer_downloads(s)
+            app, window, _ = s.start()
+            self.click_page(s, window)
+            s.wait_report(event("burst"))
+
+            def settled():
+                names = visible_files(folder)
+                return names if names and not hidden_files(folder) else None
+
+            landed = wait_until(settled, 60, "the downloads to end")
+            time.sleep(1.0)
+            landed = visible_files(folder)
+            self.assertTrue(set(landed) <= {f"part-{i}.bin" for i in range(count)}, landed)
+            for name in landed:
+                self.assertEqual((folder / name).read_bytes(), alphabet(size), name)
+            self.assertEqual(hidden_files(folder), [])
+            # The bar never grows past its rows: above them the page shows.
+            g = s.settled_geometry(window)
+            self.assertEqual(s.pixel(g.x + 4, self.bar_row_centre_y(g)), BAR_COLOUR)
+            self.assertEqual(s.pixel(g.x + 4, g.y + g.height - 8 * ROW_HEIGHT - 60), PAGE_COLOUR)
+            # And the window still answers at once.
+            s.mark()
+            s.key("y")
+            s.wait_report(event("key", key="y"))
+            self.assertTrue(app.running())
+
     def test_unusable_folder_says_so_and_nothing_else_breaks(self):
         # A file where the folder should be: no download can go there (root
         # ignores permission bits, a file in the way stops everyone).
@@ -210,6 +240,27 @@ class DownloadTest(unittest.TestCase):
             s.key("x")
             s.wait_report(event("key", key="x"))
             self.assertTrue(app.running())
+
+
+# A click starts a burst of downloads, one per hidden frame.
+BURST_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>burst</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }
+      iframe { display: none; }</style>
+    <script src="/report.js"></script></head>
+    <body><script>
+      addEventListener('click', function () {
+        for (let i = 0; i < COUNT; ++i) {
+          const frame = document.createElement('iframe');
+          frame.src = '/download?name=part-' + i + '.bin&bytes=SIZE';
+          document.body.appendChild(frame);
+        }
+        zmReport('burst');
+      });
+      addEventListener('keydown', function (e) { zmReport('key', {key: e.key}); });
+    </script></body></html>
+    """
 
 
 NOTIFY_PAGE = """\

@@ -206,6 +206,16 @@ Result<DownloadRequest> parse_download_query(std::string_view raw_query) {
       if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value > kMaxDownloadBytes)
         return Error{"bytes must be a number up to " + std::to_string(kMaxDownloadBytes)};
       request.bytes = value;
+    } else if (pair.starts_with("chunks=") || pair.starts_with("ms=")) {
+      const bool chunks = pair.starts_with("chunks=");
+      std::string_view text = pair.substr(chunks ? 7 : 3);
+      unsigned value = 0;
+      auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      const unsigned limit = chunks ? kMaxDownloadChunks : kMaxDelayMs;
+      if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value > limit ||
+          (chunks && value == 0))
+        return Error{std::string(chunks ? "chunks" : "ms") + " must be a number up to " + std::to_string(limit)};
+      (chunks ? request.chunks : request.chunk_delay_ms) = value;
     } else {
       return Error{"unknown download parameter: '" + std::string(pair) + "'"};
     }

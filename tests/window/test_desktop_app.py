@@ -9,6 +9,7 @@ the desktop's names on that private bus.
 """
 
 import json
+import os
 import re
 import subprocess
 import time
@@ -222,6 +223,29 @@ class DownloadTest(unittest.TestCase):
             s.key("y")
             s.wait_report(event("key", key="y"))
             self.assertTrue(app.running())
+
+    def test_cancelled_or_abandoned_download_leaves_nothing(self):
+        # 200 chunks a tenth of a second apart: in progress for 20 s.
+        page = DOWNLOAD_PAGE.format(name="slow.bin", size="100000&chunks=200&ms=100")
+        with Session(pages={"dashboard.html": page}) as s:
+            folder = steer_downloads(s)
+            app, window, _ = s.start()
+            self.click_page(s, window)
+            wait_until(lambda: hidden_files(folder), 20, "the partial file")
+            self.assertEqual(visible_files(folder), [])
+            # The user stops it with the row's close button.
+            g = s.settled_geometry(window)
+            s.click(g.x + g.width - MARGIN - CLOSE_WIDTH // 2, self.bar_row_centre_y(g))
+            wait_until(lambda: not hidden_files(folder), 10, "the partial file to go")
+            time.sleep(0.5)
+            self.assertEqual(os.listdir(folder), [])
+
+            # Started again, then the window closes while it runs.
+            self.click_page(s, window)
+            wait_until(lambda: hidden_files(folder), 20, "the second partial file")
+            s.close(window)
+            self.assertEqual(app.wait_exit(), 0)
+            self.assertEqual(os.listdir(folder), [])
 
     def test_unusable_folder_says_so_and_nothing_else_breaks(self):
         # A file where the folder should be: no download can go there (root

@@ -6,6 +6,7 @@
 
 #include "shell/browsing/browsing_options.h"
 #include "shell/context.h"
+#include "shell/desktop_options.h"
 #include "shell/extension.h"
 #include "base/result.h"
 
@@ -36,6 +37,12 @@ class AppBuilder {
     return *this;
   }
 
+  // How the shell behaves as a desktop app: who may notify, under what name.
+  AppBuilder& desktop(DesktopOptions options) {
+    desktop_ = std::move(options);
+    return *this;
+  }
+
   // Builds the shell and runs its event loop. When the last window is gone
   // the process exits with status 0 from inside; the call returns only when
   // building the shell failed, with that error.
@@ -47,6 +54,7 @@ class AppBuilder {
   std::vector<std::unique_ptr<Extension>> extensions_;
   std::optional<CertificateAllowance> allowed_certificate_;
   BrowsingOptions browsing_;
+  DesktopOptions desktop_;
 };
 
 }  // namespace zm

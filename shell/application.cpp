@@ -18,12 +18,14 @@ namespace zm {
 
 Application::Application(Context context, std::vector<std::unique_ptr<Extension>> extensions,
                          std::optional<CertificateAllowance> allowed_certificate,
-                         BrowsingOptions browsing)
+                         BrowsingOptions browsing,
+                         DesktopOptions desktop)
     : context_(std::move(context)),
       allowed_certificate_(std::move(allowed_certificate)),
       access_(std::move(context_.grants)),
       extensions_(std::move(extensions)),
-      browsing_(std::move(browsing)) {}
+      browsing_(std::move(browsing)),
+      desktop_options_(std::move(desktop)) {}
 
 Result<void> Application::build(int& argc, char**& argv) {
   // The program name doubles as the X11 window class and the Wayland app id,
@@ -45,6 +47,10 @@ Result<void> Application::build(int& argc, char**& argv) {
   if (!g_application_register(G_APPLICATION(gtk_app_.get()), nullptr, &error))
     return Error{std::string("registering the application: ") + error->message};
   g_signal_connect(gtk_app_.get(), "activate", G_CALLBACK(on_activate), this);
+
+  auto desktop = make_desktop_behaviour(desktop_options_, context_);
+  if (!desktop) return Error{"desktop options: " + desktop.error().message};
+  desktop_ = std::move(desktop.value());
 
   register_command_groups();
   for (auto& extension : extensions_) {
@@ -122,6 +128,7 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
       if (window->web_view() == view) return window->origin();
     return "null";
   };
+  options.desktop = &desktop_;
   options.bridge = [this, label = definition.label](BridgeMessage message, BridgeAnswer answer) {
     on_bridge_message(label, std::move(message), std::move(answer));
   };
@@ -214,7 +221,8 @@ Error AppBuilder::run(Context context) && {
   // references to it from their hooks.
   static Application* application = nullptr;
   application = new Application(std::move(context), std::move(extensions_), std::move(allowed_certificate_),
-                                std::move(browsing_));
+                                std::move(browsing_),
+                                std::move(desktop_));
   ZM_TRY(application->build(argc_, argv_));
   const int status = application->run(argc_ > 0 ? argv_[0] : "zelvo-meridan");
   std::exit(status);

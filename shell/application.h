@@ -13,6 +13,7 @@
 #include "shell/browsing/popup_windows.h"
 #include "shell/command_dispatch.h"
 #include "shell/context.h"
+#include "shell/desktop_behaviour.h"
 #include "shell/event_hub.h"
 #include "shell/extension.h"
 #include "base/gobject_ptr.h"
@@ -28,7 +29,8 @@ class Application final : public AppHandle, public ShellServices {
  public:
   Application(Context context, std::vector<std::unique_ptr<Extension>> extensions,
               std::optional<CertificateAllowance> allowed_certificate = std::nullopt,
-              BrowsingOptions browsing = {});
+              BrowsingOptions browsing = {},
+              DesktopOptions desktop = {});
 
   // Initialises GTK with the command line and builds the shell. GTK failing
   // to initialise is fatal here; other failures come back as errors.
@@ -64,6 +66,8 @@ class Application final : public AppHandle, public ShellServices {
   std::vector<std::unique_ptr<Extension>> extensions_;
   BrowsingOptions browsing_;
   std::unique_ptr<PopupWindows> popups_;  // made once the extensions' page scripts are known
+  DesktopOptions desktop_options_;
+  DesktopBehaviour desktop_;  // resolved from desktop_options_ while building
   GRef<GtkApplication> gtk_app_;
   std::vector<std::shared_ptr<WebViewWindow>> windows_;
   bool activated_ = false;

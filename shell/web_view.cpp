@@ -116,6 +116,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
   install_side_button_relay(content.get());
   g_signal_connect(view, "close", G_CALLBACK(on_page_close), nullptr);
   if (definition.drag_drop_enabled && options.on_file_drop) take_file_drops(view, options.on_file_drop);
+  if (options.desktop) attach_desktop_behaviour(view, context.value().get(), *options.desktop);
   return view;
 }
 

@@ -10,6 +10,7 @@
 #include "shell/app_scheme.h"
 #include "shell/bridge.h"
 #include "shell/context.h"
+#include "shell/desktop_behaviour.h"
 #include "shell/file_drop.h"
 #include "shell/extension.h"
 #include "base/result.h"
@@ -27,6 +28,9 @@ struct WebViewOptions {
   const CertificateAllowance* allowed_certificate = nullptr;
   // Files dropped from other programs, when the window takes file drops.
   std::function<void(const FileDrop&)> on_file_drop;
+  // Downloads, permission requests and notifications; null leaves them to the
+  // engine's defaults. Outlives the view (the application owns it).
+  const DesktopBehaviour* desktop = nullptr;
 };
 
 // Creates the web view of one window: its data directory and persistent

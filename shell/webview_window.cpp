@@ -153,6 +153,10 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
                      static_cast<WebViewWindow*>(data)->web_view_ = nullptr;
                    }),
                    self.get());
+  // The engine makes the window fullscreen for the page by itself; the
+  // handlers only note it and let it go ahead.
+  g_signal_connect(web_view, "enter-fullscreen", G_CALLBACK(on_page_fullscreen), self.get());
+  g_signal_connect(web_view, "leave-fullscreen", G_CALLBACK(on_page_fullscreen_left), self.get());
 
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), self.get());
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), self.get());
@@ -205,6 +209,8 @@ void WebViewWindow::emit(const WindowEvent& event) {
 }
 
 void WebViewWindow::emit_geometry() {
+  // A page's fullscreen is not a place or size the window has of its own.
+  if (page_fullscreen_.masks_geometry()) return;
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(window_, &x, &y);
   gtk_window_get_size(window_, &width, &height);
@@ -223,8 +229,12 @@ gboolean WebViewWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer da
 }
 
 gboolean WebViewWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)
+    static_cast<WebViewWindow*>(data)->page_fullscreen_.window_fullscreen_changed(
+        (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
   // Fullscreen is reported like maximized: its geometry is the screen's, not
-  // the user's, and the geometry extension must see the state change.
+  // the user's, and the geometry extension must see the state change (unless
+  // it is a page's fullscreen, which emit_geometry keeps to itself).
   if (event->changed_mask &
       (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_FULLSCREEN))
     static_cast<WebViewWindow*>(data)->emit_geometry();
@@ -252,19 +262,41 @@ gboolean WebViewWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data
   return FALSE;
 }
 
+gboolean WebViewWindow::on_page_fullscreen(WebKitWebView*, gpointer data) {
+  auto* self = static_cast<WebViewWindow*>(data);
+  if (self->window_)
+    self->page_fullscreen_.page_entered(self->has_state(GDK_WINDOW_STATE_FULLSCREEN), self->current_size(),
+                                        self->current_position());
+  return FALSE;
+}
+
+gboolean WebViewWindow::on_page_fullscreen_left(WebKitWebView*, gpointer data) {
+  auto* self = static_cast<WebViewWindow*>(data);
+  if (self->window_) self->page_fullscreen_.page_left(self->has_state(GDK_WINDOW_STATE_FULLSCREEN));
+  return FALSE;
+}
+
+PhysicalSize WebViewWindow::current_size() const {
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  return physical_size(width, height, scale());
+}
+
+PhysicalPosition WebViewWindow::current_position() const {
+  int x = 0, y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  return physical_position(x, y, scale());
+}
+
 Result<PhysicalSize> WebViewWindow::inner_size() {
-  return on_main([this](GtkWindow* window) -> Result<PhysicalSize> {
-    int width = 0, height = 0;
-    gtk_window_get_size(window, &width, &height);
-    return physical_size(width, height, scale());
+  return on_main([this](GtkWindow*) -> Result<PhysicalSize> {
+    return page_fullscreen_.reported_size(current_size());
   });
 }
 
 Result<PhysicalPosition> WebViewWindow::outer_position() {
-  return on_main([this](GtkWindow* window) -> Result<PhysicalPosition> {
-    int x = 0, y = 0;
-    gtk_window_get_position(window, &x, &y);
-    return physical_position(x, y, scale());
+  return on_main([this](GtkWindow*) -> Result<PhysicalPosition> {
+    return page_fullscreen_.reported_position(current_position());
   });
 }
 
@@ -293,7 +325,9 @@ Result<bool> WebViewWindow::is_decorated() {
 }
 
 Result<bool> WebViewWindow::is_fullscreen() {
-  return on_main([this](GtkWindow*) -> Result<bool> { return has_state(GDK_WINDOW_STATE_FULLSCREEN); });
+  return on_main([this](GtkWindow*) -> Result<bool> {
+    return page_fullscreen_.reported_fullscreen(has_state(GDK_WINDOW_STATE_FULLSCREEN));
+  });
 }
 
 Result<void> WebViewWindow::set_decorations(bool decorated) {

@@ -13,6 +13,7 @@
 #include "shell/commands/monitor_geometry.h"
 #include "shell/context.h"
 #include "shell/side_buttons.h"
+#include "shell/page_fullscreen.h"
 #include "shell/window.h"
 
 namespace zm {
@@ -116,6 +117,10 @@ class WebViewWindow final : public Window {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_side_button(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean on_page_fullscreen(WebKitWebView*, gpointer self);
+  static gboolean on_page_fullscreen_left(WebKitWebView*, gpointer self);
+  PhysicalSize current_size() const;
+  PhysicalPosition current_position() const;
 
   const WindowDefinition definition_;
   const std::string label_;
@@ -137,6 +142,9 @@ class WebViewWindow final : public Window {
   // The side buttons held down and the click count (see SideButtonState).
   SideButtonState side_buttons_;
   bool controls_position_ = true;  // false on a Wayland display
+
+  // A page's fullscreen, kept apart from the window's own state.
+  PageFullscreen page_fullscreen_;
 };
 
 }  // namespace zm

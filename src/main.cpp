@@ -12,6 +12,7 @@
 #include "shell/app_builder.h"
 #include "src/browsing_choices.h"
 #include "src/build_context.h"
+#include "src/desktop_choices.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   if (auto allowance = zm::test_certificate_allowance()) builder.allow_certificate(std::move(*allowance));
   builder.browsing(zm::browsing_choices());
   zm::Context context = build_context_on_big_stack();
+  builder.desktop(zm::desktop_choices(context));
   zm::Error error = std::move(builder).run(std::move(context));
   zm::fatal("error while running the Zelvo Meridan desktop app: " + error.message);
 }

@@ -181,4 +181,58 @@ std::string report_line(std::string_view body, const std::optional<std::string>&
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+namespace {
+
+// RFC 8187 attr-char: what may stand unescaped in an extended parameter.
+bool is_attr_char(char c) {
+  return g_ascii_isalnum(c) || std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+Result<DownloadRequest> parse_download_query(std::string_view raw_query) {
+  DownloadRequest request;
+  std::optional<std::string_view> name;
+  while (!raw_query.empty()) {
+    const size_t amp = raw_query.find('&');
+    std::string_view pair = raw_query.substr(0, amp);
+    raw_query = amp == std::string_view::npos ? std::string_view() : raw_query.substr(amp + 1);
+    if (pair.starts_with("name=")) {
+      name = pair.substr(5);
+    } else if (pair.starts_with("bytes=")) {
+      std::string_view text = pair.substr(6);
+      size_t value = 0;
+      auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value > kMaxDownloadBytes)
+        return Error{"bytes must be a number up to " + std::to_string(kMaxDownloadBytes)};
+      request.bytes = value;
+    } else if (pair.starts_with("chunks=") || pair.starts_with("ms=")) {
+      const bool chunks = pair.starts_with("chunks=");
+      std::string_view text = pair.substr(chunks ? 7 : 3);
+      unsigned value = 0;
+      auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      const unsigned limit = chunks ? kMaxDownloadChunks : kMaxDelayMs;
+      if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value > limit ||
+          (chunks && value == 0))
+        return Error{std::string(chunks ? "chunks" : "ms") + " must be a number up to " + std::to_string(limit)};
+      (chunks ? request.chunks : request.chunk_delay_ms) = value;
+    } else {
+      return Error{"unknown download parameter: '" + std::string(pair) + "'"};
+    }
+  }
+  if (!name) return Error{"name is required"};
+  for (size_t i = 0; i < name->size(); ++i) {
+    const char c = (*name)[i];
+    if (c == '%') {
+      if (i + 2 >= name->size() || !g_ascii_isxdigit((*name)[i + 1]) || !g_ascii_isxdigit((*name)[i + 2]))
+        return Error{"malformed escape in name"};
+      i += 2;
+    } else if (!is_attr_char(c)) {
+      return Error{std::string("name holds a character that must be escaped: '") + c + "'"};
+    }
+  }
+  request.content_disposition = "attachment; filename*=UTF-8''" + std::string(*name);
+  return request;
+}
+
 }  // namespace zm::site

@@ -48,6 +48,22 @@ Result<DelayRule> parse_delay_rule(std::string_view option);
 inline constexpr int kCookieMaxAgeSeconds = 86400;
 Result<std::string> set_cookie_header(std::string_view raw_query);
 
+// `/download?name=ENCODED[&bytes=N][&chunks=C&ms=M]`: a file download of N
+// bytes (default 1024), sent in C chunks M milliseconds apart (default: all
+// at once), whose suggested name is ENCODED, a percent-encoded UTF-8 name that is
+// passed to the client as it stands in `filename*`, so a test can suggest any
+// bytes at all (%2F, %00, control characters). ENCODED must hold only the
+// characters `filename*` allows and well-formed escapes.
+inline constexpr size_t kMaxDownloadBytes = 64u << 20;
+struct DownloadRequest {
+  std::string content_disposition;
+  size_t bytes = 1024;
+  unsigned chunks = 1;
+  unsigned chunk_delay_ms = 0;
+};
+inline constexpr unsigned kMaxDownloadChunks = 10000;
+Result<DownloadRequest> parse_download_query(std::string_view raw_query);
+
 // One line of the report log (terminated by "\n"): the posted body under
 // "report" (parsed when it is JSON, kept as a string when it is not) and the
 // Cookie header the request carried under "cookie" (null when none).

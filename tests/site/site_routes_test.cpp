@@ -171,3 +171,45 @@ TEST(BuiltinPages, ServeTheDashboardTheReportHelperAndABlankPage) {
 
 }  // namespace
 }  // namespace zm::site
+
+namespace zm::site {
+namespace {
+
+TEST(DownloadQuery, PassesTheEncodedNameThrough) {
+  const struct {
+    const char* name;
+    std::string_view query;
+    std::string disposition;
+    size_t bytes;
+  } cases[] = {
+      {"plain", "name=report.pdf", "attachment; filename*=UTF-8''report.pdf", 1024},
+      {"with size", "name=a.bin&bytes=5", "attachment; filename*=UTF-8''a.bin", 5},
+      {"size first", "bytes=0&name=a", "attachment; filename*=UTF-8''a", 0},
+      {"in chunks", "name=a&bytes=10&chunks=5&ms=100", "attachment; filename*=UTF-8''a", 10},
+      {"hostile escapes kept", "name=..%2F..%2F%00%01evil.txt", "attachment; filename*=UTF-8''..%2F..%2F%00%01evil.txt",
+       1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = parse_download_query(c.query);
+    ASSERT_TRUE(got) << got.error().message;
+    EXPECT_EQ(got.value().content_disposition, c.disposition);
+    EXPECT_EQ(got.value().bytes, c.bytes);
+  }
+  auto chunked = parse_download_query("name=a&chunks=5&ms=100");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked.value().chunks, 5u);
+  EXPECT_EQ(chunked.value().chunk_delay_ms, 100u);
+  EXPECT_EQ(parse_download_query("name=a").value().chunks, 1u);
+}
+
+TEST(DownloadQuery, RefusesWhatWouldBreakTheHeader) {
+  for (std::string_view query : {"", "bytes=3", "name=a b", "name=a\"b", "name=a%2", "name=a%zz", "name=a;b",
+                                 "name=a\r\nX-Evil:1", "name=a&bytes=x", "name=a&bytes=99999999999", "name=a&other=1",
+                                 "name=a&chunks=0", "name=a&chunks=10001", "name=a&ms=-1"}) {
+    EXPECT_FALSE(parse_download_query(query)) << query;
+  }
+}
+
+}  // namespace
+}  // namespace zm::site

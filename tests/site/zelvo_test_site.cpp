@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,6 +95,11 @@ class Site {
       if (!slow) return answer_text(msg, SOUP_STATUS_BAD_REQUEST, slow.error().message + "\n");
       return answer_later(msg, std::move(slow.value().page), slow.value().delay_ms);
     }
+    if (path == "/download") {
+      auto download = zm::site::parse_download_query(raw_query);
+      if (!download) return answer_text(msg, SOUP_STATUS_BAD_REQUEST, download.error().message + "\n");
+      return answer_download(msg, download.value());
+    }
     if (path == "/") {
       soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, "/dashboard");
       return;
@@ -173,6 +179,62 @@ class Site {
       }
     }
     soup_server_message_set_status(msg, SOUP_STATUS_NO_CONTENT, nullptr);
+  }
+
+  // A file to save rather than show, with the test's suggested name. The body
+  // is a repeating alphabet so a test can check what arrived byte for byte.
+  // Sent in chunks with pauses between, it stays in progress long enough for a
+  // test to act on it; a client that goes away ends the sending.
+  struct TrickledDownload {
+    GObjectPtr<SoupServerMessage> msg;
+    std::string body;
+    size_t sent = 0;
+    size_t chunk = 0;
+    guint timer = 0;
+    gulong disconnect_handler = 0;
+  };
+
+  static void answer_download(SoupServerMessage* msg, const zm::site::DownloadRequest& download) {
+    std::string body(download.bytes, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    soup_message_headers_replace(headers, "Content-Disposition", download.content_disposition.c_str());
+    soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+    if (download.chunks <= 1) {
+      soup_server_message_set_response(msg, "application/octet-stream", SOUP_MEMORY_COPY, body.data(), body.size());
+      return;
+    }
+    soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);
+    soup_message_headers_set_content_length(headers, static_cast<goffset>(body.size()));
+    auto* trickle = new TrickledDownload{GObjectPtr<SoupServerMessage>(SOUP_SERVER_MESSAGE(g_object_ref(msg))),
+                                         std::move(body)};
+    trickle->chunk = std::max<size_t>(1, (trickle->body.size() + download.chunks - 1) / download.chunks);
+    trickle->disconnect_handler = g_signal_connect(msg, "disconnected", G_CALLBACK(on_trickle_disconnected), trickle);
+    soup_server_message_pause(msg);
+    trickle->timer = g_timeout_add(download.chunk_delay_ms, on_trickle, trickle);
+  }
+
+  static gboolean on_trickle(gpointer data) {
+    auto* trickle = static_cast<TrickledDownload*>(data);
+    SoupMessageBody* out = soup_server_message_get_response_body(trickle->msg.get());
+    const size_t size = std::min(trickle->chunk, trickle->body.size() - trickle->sent);
+    soup_message_body_append(out, SOUP_MEMORY_COPY, trickle->body.data() + trickle->sent, size);
+    trickle->sent += size;
+    const bool done = trickle->sent >= trickle->body.size();
+    if (done) soup_message_body_complete(out);
+    // libsoup pauses the message by itself whenever it has written all the
+    // body there is so far.
+    soup_server_message_unpause(trickle->msg.get());
+    if (!done) return G_SOURCE_CONTINUE;
+    g_signal_handler_disconnect(trickle->msg.get(), trickle->disconnect_handler);
+    delete trickle;
+    return G_SOURCE_REMOVE;
+  }
+
+  static void on_trickle_disconnected(SoupServerMessage*, gpointer data) {
+    std::unique_ptr<TrickledDownload> trickle(static_cast<TrickledDownload*>(data));
+    g_source_remove(trickle->timer);
+    g_signal_handler_disconnect(trickle->msg.get(), trickle->disconnect_handler);
   }
 
   static void answer_text(SoupServerMessage* msg, guint status, const std::string& text) {

@@ -1,0 +1,95 @@
+#include "shell/downloads/download_files.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "shell/downloads/download_name.h"
+
+namespace zm {
+namespace {
+
+std::string join(const std::string& folder, const std::string& name) {
+  g_autofree gchar* path = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+  return path;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+std::string folder_problem(const std::string& folder, int code) {
+  switch (code) {
+    case EACCES:
+    case EPERM: return "The download folder " + folder + " is not writable";
+    case EROFS: return "The download folder " + folder + " is on a read-only disk";
+    case ENOSPC:
+    case EDQUOT: return "The disk of the download folder " + folder + " is full";
+    case ENOTDIR: return "The download folder " + folder + " is not a folder";
+    default: return "The download folder " + folder + " cannot be used: " + std::strerror(code);
+  }
+}
+
+// Renames without ever replacing the target. renameat2 refuses atomically;
+// file systems without RENAME_NOREPLACE get link + unlink, which refuses just
+// as atomically and leaves at worst a second link to a complete file.
+int rename_no_replace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> download_folder(const std::optional<std::string>& xdg_setting,
+                                           const std::optional<std::string>& home) {
+  if (xdg_setting && !xdg_setting->empty() && xdg_setting->front() == '/') return xdg_setting;
+  if (home && !home->empty()) return join(*home, "Downloads");
+  return std::nullopt;
+}
+
+Result<size_t> prepare_download_folder(const std::string& folder) {
+  if (g_mkdir_with_parents(folder.c_str(), 0777) != 0) return Error{folder_problem(folder, errno)};
+  errno = 0;
+  const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (name_max <= 0) return kDefaultNameMax;
+  return std::min<size_t>(static_cast<size_t>(name_max), 4096);
+}
+
+Result<std::string> create_partial_file(const std::string& folder) {
+  std::string path = join(folder, ".download-XXXXXX.part");
+  // 0666 less the umask: the finished file gets the permissions any other
+  // program's new file would, not mkstemp's private 0600.
+  const int fd = g_mkstemp_full(path.data(), O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return Error{folder_problem(folder, errno)};
+  close(fd);
+  return path;
+}
+
+Result<std::string> commit_download(const std::string& partial, const std::string& folder,
+                                    const std::string& name, size_t name_max) {
+  std::set<std::string> lost_races;
+  for (;;) {
+    auto free_name = first_free_name(
+        name, [&](const std::string& candidate) { return lost_races.contains(candidate) || exists(join(folder, candidate)); },
+        name_max);
+    if (!free_name) return free_name.error();
+    const std::string target = join(folder, free_name.value());
+    const int code = rename_no_replace(partial, target);
+    if (code == 0) return target;
+    if (code != EEXIST) return Error{"Saving " + free_name.value() + " failed: " + std::strerror(code)};
+    lost_races.insert(free_name.value());
+  }
+}
+
+}  // namespace zm

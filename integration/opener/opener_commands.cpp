@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/try.h"
-#include "integration/opener/desktop_launcher.h"
+#include "base/desktop_launcher.h"
 #include "integration/opener/item_paths.h"
 #include "integration/opener/open_scope.h"
 #include "shell/command_args.h"

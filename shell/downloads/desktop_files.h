@@ -8,14 +8,10 @@ namespace zm {
 
 // Hands a saved file to the desktop. GIO and the session bus only, no
 // toolkit: both may block (starting a program, a bus call of up to
-// kShowItemsTimeoutMs), so callers run them on the task pool.
+// kFileManagerTimeoutMs), so callers run them on the task pool.
 
 // Opens the file with the desktop's default application for its type.
 Result<void> open_saved_file(const std::string& path);
-
-// How long the file manager may take to answer, including its start when the
-// bus has to activate it.
-inline constexpr int kShowItemsTimeoutMs = 10'000;
 
 // Shows the file selected in its folder through the desktop's file manager
 // (org.freedesktop.FileManager1.ShowItems); without one on the bus, opens the

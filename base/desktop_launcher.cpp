@@ -1,4 +1,4 @@
-#include "integration/opener/desktop_launcher.h"
+#include "base/desktop_launcher.h"
 
 #include <gio/gio.h>
 

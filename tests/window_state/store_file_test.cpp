@@ -189,7 +189,8 @@ class AsAnotherUser : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the save as another user";
-    if (!g_find_program_in_path("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    g_autofree gchar* setpriv = g_find_program_in_path("setpriv");
+    if (!setpriv) GTEST_SKIP() << "setpriv is not installed";
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(g_mkdir_with_parents(config.c_str(), 0755), 0);
     ASSERT_TRUE(write_file(store, kOld));

@@ -141,18 +141,17 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
   for (auto& extension : extensions_)
     for (auto& script : extension->page_scripts()) options.page_scripts.push_back(script);
 
-  auto web_view = create_web_view(definition, options);
-  if (!web_view) return web_view.error();
+  auto web_view = ZM_TRY(create_web_view(definition, options));
   // The window's description may still turn the developer tools off where
   // the build has them.
   BrowsingOptions browsing = browsing_;
   browsing.developer_tools = browsing_.developer_tools && definition.devtools.value_or(true);
-  WebViewBehaviour::attach(web_view.value(), browsing, *popups_);
+  WebViewBehaviour::attach(web_view, browsing, *popups_);
   // Listeners belong to documents: when the view shows a new one, those of
   // the documents it replaced end.
-  watch_documents(web_view.value(), [this, label = definition.label] { events_.forget_webview(label); });
+  watch_documents(web_view, [this, label = definition.label] { events_.forget_webview(label); });
   auto window = WebViewWindow::create(
-      definition, context_, web_view.value(), gtk_app_.get(),
+      definition, context_, web_view, gtk_app_.get(),
       [this](WebViewWindow& window, const WindowEvent& event) { on_window_event(window, event); });
   windows_.push_back(window);
 

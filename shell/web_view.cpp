@@ -8,6 +8,7 @@
 #include "shell/app_scheme.h"
 #include "shell/side_buttons.h"
 #include "base/gobject_ptr.h"
+#include "base/try.h"
 #include "base/user_dirs.h"
 
 namespace zm {
@@ -92,8 +93,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
                  std::strerror(code)};
   }
 
-  auto context = make_context(data_dir, options.allowed_certificate);
-  if (!context) return context.error();
+  auto context = ZM_TRY(make_context(data_dir, options.allowed_certificate));
 
   GRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
   // The bridge goes first: page scripts of the extensions may use it.
@@ -108,7 +108,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
   }
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                            context.value().get(), "user-content-manager",
+                                            context.get(), "user-content-manager",
                                             content.get(), nullptr));
   apply_settings(view, definition);
   if (options.assets) register_app_scheme(view, *options.assets, options.origin_of);
@@ -116,7 +116,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
   install_side_button_relay(content.get());
   g_signal_connect(view, "close", G_CALLBACK(on_page_close), nullptr);
   if (definition.drag_drop_enabled && options.on_file_drop) take_file_drops(view, options.on_file_drop);
-  if (options.desktop) attach_desktop_behaviour(view, context.value().get(), *options.desktop);
+  if (options.desktop) attach_desktop_behaviour(view, context.get(), *options.desktop);
   return view;
 }
 

@@ -7,6 +7,7 @@
 #include "config/default_window_icon.h"
 #include "config/grants.h"
 #include "config/package_info.h"
+#include "base/try.h"
 #ifdef ZELVO_HAVE_TEST_TRUSTED_CERT
 #include "config/test_trusted_cert.h"
 #endif
@@ -29,11 +30,8 @@ Result<std::string> parse_window_url(const std::string& text) {
 Result<Context> build_context() {
   Context context;
   context.config = make_app_config();
-  for (WindowDefinition& window : context.config.app.windows) {
-    auto url = parse_window_url(window.url);
-    if (!url) return url.error();
-    window.url = std::move(url.value());
-  }
+  for (WindowDefinition& window : context.config.app.windows)
+    window.url = ZM_TRY(parse_window_url(window.url));
   auto package = make_package_info(context.config.version);
   if (!package) return Error{"invalid version '" + context.config.version + "'"};
   context.package = std::move(*package);

@@ -10,6 +10,7 @@
 #include <glib/gstdio.h>
 
 #include "integration/window_state/store_format.h"
+#include "base/try.h"
 
 namespace zm {
 namespace {
@@ -112,9 +113,7 @@ Result<void> write_store_file(const std::string& directory, const std::string& p
     const int saved_errno = errno;
     return Error{"Couldn't create directory " + directory + ": " + g_strerror(saved_errno)};
   }
-  auto resolved = final_target(path);
-  if (!resolved) return resolved.error();
-  const std::string& target = resolved.value();
+  const std::string target = ZM_TRY(final_target(path));
 
   struct stat existing {};
   const bool exists = stat(target.c_str(), &existing) == 0;

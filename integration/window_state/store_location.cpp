@@ -1,5 +1,7 @@
 #include "integration/window_state/store_location.h"
 
+#include "base/try.h"
+
 namespace zm {
 
 Result<std::string> StoreLocation::directory() const {
@@ -9,9 +11,8 @@ Result<std::string> StoreLocation::directory() const {
 }
 
 Result<std::string> StoreLocation::file_path() const {
-  auto dir = directory();
-  if (!dir) return dir.error();
-  return dir.value() + "/" + filename;
+  auto dir = ZM_TRY(directory());
+  return dir + "/" + filename;
 }
 
 }  // namespace zm

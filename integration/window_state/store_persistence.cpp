@@ -6,6 +6,7 @@
 #include "integration/window_state/store_file.h"
 #include "integration/window_state/store_format.h"
 #include "integration/window_state/window_geometry.h"
+#include "base/try.h"
 
 namespace zm {
 
@@ -19,10 +20,8 @@ GeometryRecords load_store(const StoreLocation& location) {
 
 Result<void> save_store(WindowStateContext& context, const std::vector<std::shared_ptr<Window>>& live_windows,
                         GeometryAspects aspects) {
-  auto directory = context.location.directory();
-  if (!directory) return directory.error();
-  auto path = context.location.file_path();
-  if (!path) return path.error();
+  auto directory = ZM_TRY(context.location.directory());
+  auto path = ZM_TRY(context.location.file_path());
 
   // Labels are unique among live windows; should the shell ever report two,
   // the first one stands for the label.
@@ -37,7 +36,7 @@ Result<void> save_store(WindowStateContext& context, const std::vector<std::shar
     if (auto captured = capture_window(*found->second, record, aspects, context.rule_of(label)); !captured)
       return captured;
   }
-  return write_store_file(directory.value(), path.value(), format_store_text(store.records()));
+  return write_store_file(directory, path, format_store_text(store.records()));
 }
 
 }  // namespace zm

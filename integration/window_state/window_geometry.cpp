@@ -1,6 +1,7 @@
 #include "integration/window_state/window_geometry.h"
 
 #include "integration/window_state/monitor_placement.h"
+#include "base/try.h"
 
 namespace zm {
 namespace {
@@ -19,11 +20,10 @@ Result<void> apply_record(Window& window, const GeometryRecord& record, Geometry
   // Where the compositor places windows, a saved position cannot be applied;
   // it stays in the record for the next run on a display system that can.
   if (aspects.contains(Bit::POSITION) && window.controls_position()) {
-    auto monitors = window.available_monitors();
-    if (!monitors) return monitors.error();
+    auto monitors = ZM_TRY(window.available_monitors());
     // A rectangle that touches no monitor belongs to a screen that is gone;
     // the window manager's placement is better than an invisible window.
-    if (rectangle_on_any_monitor(record, monitors.value())) {
+    if (rectangle_on_any_monitor(record, monitors)) {
       // x and y hold the normal position also for a window saved maximized
       // or fullscreen (the tracking never records the window manager's
       // origin), and that is where the window must be when it is
@@ -51,36 +51,26 @@ Result<void> apply_record(Window& window, const GeometryRecord& record, Geometry
 Result<GeometryRecord> present_state(Window& window, GeometryAspects aspects) {
   GeometryRecord record;
   if (aspects.contains(Bit::SIZE)) {
-    auto size = window.inner_size();
-    if (!size) return size.error();
-    record.width = size.value().width;
-    record.height = size.value().height;
+    auto size = ZM_TRY(window.inner_size());
+    record.width = size.width;
+    record.height = size.height;
   }
   if (aspects.contains(Bit::POSITION) && window.controls_position()) {
-    auto position = window.outer_position();
-    if (!position) return position.error();
-    record.x = position.value().x;
-    record.y = position.value().y;
+    auto position = ZM_TRY(window.outer_position());
+    record.x = position.x;
+    record.y = position.y;
   }
   if (aspects.contains(Bit::MAXIMIZED)) {
-    auto maximized = window.is_maximized();
-    if (!maximized) return maximized.error();
-    record.maximized = maximized.value();
+    record.maximized = ZM_TRY(window.is_maximized());
   }
   if (aspects.contains(Bit::VISIBLE)) {
-    auto visible = window.is_visible();
-    if (!visible) return visible.error();
-    record.visible = visible.value();
+    record.visible = ZM_TRY(window.is_visible());
   }
   if (aspects.contains(Bit::DECORATIONS)) {
-    auto decorated = window.is_decorated();
-    if (!decorated) return decorated.error();
-    record.decorated = decorated.value();
+    record.decorated = ZM_TRY(window.is_decorated());
   }
   if (aspects.contains(Bit::FULLSCREEN)) {
-    auto fullscreen = window.is_fullscreen();
-    if (!fullscreen) return fullscreen.error();
-    record.fullscreen = fullscreen.value();
+    record.fullscreen = ZM_TRY(window.is_fullscreen());
   }
   return record;
 }
@@ -103,9 +93,8 @@ Result<void> restore_window(WindowStateContext& context, Window& window, Geometr
     return apply_record(window, saved, aspects);
   }
 
-  auto record = present_state(window, aspects);
-  if (!record) return record.error();
-  store.records()[label] = record.value();
+  auto record = ZM_TRY(present_state(window, aspects));
+  store.records()[label] = record;
   context.normal_geometry.erase(label);
   if (aspects.contains(Bit::VISIBLE)) return show_and_focus(window);
   return success();
@@ -117,53 +106,41 @@ Result<void> capture_window(Window& window, GeometryRecord& record, GeometryAspe
 
   bool maximized = false;
   if (wants_geometry || aspects.contains(Bit::MAXIMIZED)) {
-    auto answer = window.is_maximized();
-    if (!answer) return answer.error();
-    maximized = answer.value();
+    maximized = ZM_TRY(window.is_maximized());
   }
   bool minimized = false;
   if (wants_geometry) {
-    auto answer = window.is_minimized();
-    if (!answer) return answer.error();
-    minimized = answer.value();
+    minimized = ZM_TRY(window.is_minimized());
   }
 
   if (aspects.contains(Bit::MAXIMIZED)) record.maximized = maximized;
   bool fullscreen = false;
   if (wants_geometry || aspects.contains(Bit::FULLSCREEN)) {
-    auto answer = window.is_fullscreen();
-    if (!answer) return answer.error();
-    fullscreen = answer.value();
+    fullscreen = ZM_TRY(window.is_fullscreen());
   }
   if (aspects.contains(Bit::FULLSCREEN)) record.fullscreen = fullscreen;
   if (aspects.contains(Bit::DECORATIONS)) {
-    auto answer = window.is_decorated();
-    if (!answer) return answer.error();
-    record.decorated = answer.value();
+    record.decorated = ZM_TRY(window.is_decorated());
   }
   if (aspects.contains(Bit::VISIBLE)) {
-    auto answer = window.is_visible();
-    if (!answer) return answer.error();
-    record.visible = answer.value();
+    record.visible = ZM_TRY(window.is_visible());
   }
 
   // A fullscreen window's geometry is the screen's, as a maximized one's is
   // the work area's: neither is where the window returns to.
   const bool normal = !maximized && !minimized && !fullscreen;
   if (aspects.contains(Bit::SIZE) && normal) {
-    auto size = window.inner_size();
-    if (!size) return size.error();
-    if (size.value().width > 0 && size.value().height > 0 && !(rule && rule->lags(size.value()))) {
-      record.width = size.value().width;
-      record.height = size.value().height;
+    auto size = ZM_TRY(window.inner_size());
+    if (size.width > 0 && size.height > 0 && !(rule && rule->lags(size))) {
+      record.width = size.width;
+      record.height = size.height;
     }
   }
   if (aspects.contains(Bit::POSITION) && normal && window.controls_position()) {
-    auto position = window.outer_position();
-    if (!position) return position.error();
-    if (!(rule && rule->lags(position.value()))) {
-      record.x = position.value().x;
-      record.y = position.value().y;
+    auto position = ZM_TRY(window.outer_position());
+    if (!(rule && rule->lags(position))) {
+      record.x = position.x;
+      record.y = position.y;
     }
   }
   return success();

@@ -5,6 +5,7 @@
 #include "shell/commands/image_file.h"
 #include "shell/commands/pixbuf_image.h"
 #include "shell/resource_table.h"
+#include "base/try.h"
 
 namespace zm {
 
@@ -39,35 +40,30 @@ CommandGroup image_commands(ShellServices& shell) {
                 {"height", ArgType::UInt32, true}},
                Execution::TaskPool,
                [&shell](CommandCall& call) -> Result<Json> {
-                 auto bytes = bytes_from_json(call.args["rgba"]);
-                 if (!bytes) return bytes.error();
-                 return store(shell, ImageResource::create(std::move(bytes).value(),
+                 auto bytes = ZM_TRY(bytes_from_json(call.args["rgba"]));
+                 return store(shell, ImageResource::create(std::move(bytes),
                                                            call.args["width"].get<uint32_t>(),
                                                            call.args["height"].get<uint32_t>()));
                }});
   c.push_back({"from_bytes", {{"bytes", ArgType::Array, true}}, Execution::TaskPool,
                [&shell](CommandCall& call) -> Result<Json> {
-                 auto bytes = bytes_from_json(call.args["bytes"]);
-                 if (!bytes) return bytes.error();
-                 return store(shell, decode(bytes.value()));
+                 auto bytes = ZM_TRY(bytes_from_json(call.args["bytes"]));
+                 return store(shell, decode(bytes));
                }});
   c.push_back({"from_path", {{"path", ArgType::String, true}}, Execution::TaskPool,
                [&shell](CommandCall& call) -> Result<Json> {
-                 auto bytes = read_image_file(call.args["path"].get_ref<const std::string&>());
-                 if (!bytes) return bytes.error();
-                 return store(shell, decode(bytes.value()));
+                 auto bytes = ZM_TRY(read_image_file(call.args["path"].get_ref<const std::string&>()));
+                 return store(shell, decode(bytes));
                }});
   c.push_back({"rgba", {{"rid", ArgType::UInt32, true}}, Execution::TaskPool,
                [&shell](CommandCall& call) -> Result<Json> {
-                 auto image = shell.resources().get<ImageResource>(call.args["rid"].get<uint32_t>());
-                 if (!image) return image.error();
-                 return bytes_to_json(image.value()->rgba());
+                 auto image = ZM_TRY(shell.resources().get<ImageResource>(call.args["rid"].get<uint32_t>()));
+                 return bytes_to_json(image->rgba());
                }});
   c.push_back({"size", {{"rid", ArgType::UInt32, true}}, Execution::TaskPool,
                [&shell](CommandCall& call) -> Result<Json> {
-                 auto image = shell.resources().get<ImageResource>(call.args["rid"].get<uint32_t>());
-                 if (!image) return image.error();
-                 return Json{{"width", image.value()->width()}, {"height", image.value()->height()}};
+                 auto image = ZM_TRY(shell.resources().get<ImageResource>(call.args["rid"].get<uint32_t>()));
+                 return Json{{"width", image->width()}, {"height", image->height()}};
                }});
   return group;
 }

@@ -269,9 +269,8 @@ CommandGroup menu_commands(ShellServices& shell) {
     args.insert(args.begin(), {"rid", ArgType::UInt32, true});
     c.push_back({name, std::move(args), Execution::MainThread,
                  [state, changes, fn = std::move(fn)](CommandCall& call) -> Result<Json> {
-                   auto node = node_arg(state->shell, call);
-                   if (!node) return node.error();
-                   auto result = fn(*state, *node.value(), call);
+                   auto node = ZM_TRY(node_arg(state->shell, call));
+                   auto result = fn(*state, *node, call);
                    if (result && changes) state->refresh();
                    return result;
                  }});
@@ -284,10 +283,9 @@ CommandGroup menu_commands(ShellServices& shell) {
                  if (!kind) return Error{"unknown menu item kind: " + call.args["kind"].get<std::string>()};
                  menu::Builder builder(state->shell.resources(), state->ids);
                  const Json* options = commands::optional_arg(call.args, "options");
-                 auto node = builder.build(*kind, options ? *options : Json());
-                 if (!node) return node.error();
+                 auto node = ZM_TRY(builder.build(*kind, options ? *options : Json()));
                  builder.commit();
-                 return created(*node.value());
+                 return created(*node);
                }});
   c.push_back({"create_default", {}, Execution::MainThread, [state](CommandCall&) -> Result<Json> {
                  menu::Builder builder(state->shell.resources(), state->ids);
@@ -302,12 +300,11 @@ CommandGroup menu_commands(ShellServices& shell) {
             [items_arg, with_position, at_front](MenuState& s, MenuNode& container,
                                                  CommandCall& call) -> Result<Json> {
               menu::Builder builder(s.shell.resources(), s.ids);
-              auto items = builder.build_items(items_arg(call.args["items"]));
-              if (!items) return items.error();
+              auto items = ZM_TRY(builder.build_items(items_arg(call.args["items"])));
               const size_t position = with_position ? call.args["position"].get<uint32_t>()
                                       : at_front    ? 0
                                                     : container.items.size();
-              ZM_TRY(menu::insert(container, position, items.value()));
+              ZM_TRY(menu::insert(container, position, items));
               builder.commit();
               return Json();
             });
@@ -317,16 +314,14 @@ CommandGroup menu_commands(ShellServices& shell) {
   add_items("insert", true, false);
   on_node("remove", {{"item", ArgType::UInt32, true}}, true,
           [](MenuState& s, MenuNode& container, CommandCall& call) -> Result<Json> {
-            auto item = node_arg(s.shell, call, "item");
-            if (!item) return item.error();
-            ZM_TRY(menu::remove(container, *item.value()));
+            auto item = ZM_TRY(node_arg(s.shell, call, "item"));
+            ZM_TRY(menu::remove(container, *item));
             return Json();
           });
   on_node("remove_at", {{"position", ArgType::UInt32, true}}, true,
           [](MenuState&, MenuNode& container, CommandCall& call) -> Result<Json> {
-            auto removed = menu::remove_at(container, call.args["position"].get<uint32_t>());
-            if (!removed) return removed.error();
-            return menu::describe(*removed.value());
+            auto removed = ZM_TRY(menu::remove_at(container, call.args["position"].get<uint32_t>()));
+            return menu::describe(*removed);
           });
   on_node("items", {}, false, [](MenuState&, MenuNode& container, CommandCall&) -> Result<Json> {
     if (!container.holds_items()) return Error{"a " + std::string(container.kind()) + " has no items"};
@@ -340,9 +335,8 @@ CommandGroup menu_commands(ShellServices& shell) {
             return found ? menu::describe(*found) : Json();
           });
   on_node("text", {}, false, [](MenuState&, MenuNode& node, CommandCall&) -> Result<Json> {
-    auto text = menu::text(node);
-    if (!text) return text.error();
-    return Json(text.value());
+    auto text = ZM_TRY(menu::text(node));
+    return Json(text);
   });
   on_node("set_text", {{"text", ArgType::String, true}}, true,
           [](MenuState&, MenuNode& node, CommandCall& call) -> Result<Json> {
@@ -350,9 +344,8 @@ CommandGroup menu_commands(ShellServices& shell) {
             return Json();
           });
   on_node("is_enabled", {}, false, [](MenuState&, MenuNode& node, CommandCall&) -> Result<Json> {
-    auto enabled = menu::is_enabled(node);
-    if (!enabled) return enabled.error();
-    return Json(enabled.value());
+    auto enabled = ZM_TRY(menu::is_enabled(node));
+    return Json(enabled);
   });
   on_node("set_enabled", {{"enabled", ArgType::Bool, true}}, true,
           [](MenuState&, MenuNode& node, CommandCall& call) -> Result<Json> {
@@ -360,9 +353,8 @@ CommandGroup menu_commands(ShellServices& shell) {
             return Json();
           });
   on_node("is_checked", {}, false, [](MenuState&, MenuNode& node, CommandCall&) -> Result<Json> {
-    auto checked = menu::is_checked(node);
-    if (!checked) return checked.error();
-    return Json(checked.value());
+    auto checked = ZM_TRY(menu::is_checked(node));
+    return Json(checked);
   });
   on_node("set_checked", {{"checked", ArgType::Bool, true}}, true,
           [](MenuState&, MenuNode& node, CommandCall& call) -> Result<Json> {
@@ -372,17 +364,15 @@ CommandGroup menu_commands(ShellServices& shell) {
   on_node("set_accelerator", {{"accelerator", ArgType::String, false}}, true,
           [](MenuState&, MenuNode& node, CommandCall& call) -> Result<Json> {
             const Json* given = commands::optional_arg(call.args, "accelerator");
-            auto ok = menu::set_accelerator(node, given ? given->get_ref<const std::string&>() : "");
-            if (!ok) return ok.error();
+            ZM_TRY(menu::set_accelerator(node, given ? given->get_ref<const std::string&>() : ""));
             return Json();
           });
   on_node("set_icon", {{"icon", ArgType::UInt32, false}}, true,
           [](MenuState& s, MenuNode& node, CommandCall& call) -> Result<Json> {
             std::shared_ptr<const ImageResource> icon;
             if (const Json* given = commands::optional_arg(call.args, "icon")) {
-              auto image = s.shell.resources().get<ImageResource>(given->get<uint32_t>());
-              if (!image) return image.error();
-              icon = image.value();
+              auto image = ZM_TRY(s.shell.resources().get<ImageResource>(given->get<uint32_t>()));
+              icon = image;
             }
             ZM_TRY(menu::set_icon(node, std::move(icon)));
             return Json();
@@ -391,9 +381,8 @@ CommandGroup menu_commands(ShellServices& shell) {
   on_node("popup", {commands::label_arg(), {"at", ArgType::Object, false}}, false,
           [](MenuState& s, MenuNode& node, CommandCall& call) -> Result<Json> {
             if (!node.holds_items()) return Error{"only a menu or a submenu can pop up"};
-            auto window = commands::find_target_window(s.shell, call);
-            if (!window) return window.error();
-            GtkWindow* native = window.value()->native();
+            auto window = ZM_TRY(commands::find_target_window(s.shell, call));
+            GtkWindow* native = window->native();
             GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(native));
             GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(native)));
             GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
@@ -412,7 +401,7 @@ CommandGroup menu_commands(ShellServices& shell) {
             }
 
             GtkWidget* menu = gtk_menu_new();
-            s.fill(GTK_MENU_SHELL(menu), node, window.value()->label(), nullptr, 0);
+            s.fill(GTK_MENU_SHELL(menu), node, window->label(), nullptr, 0);
             gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(native), nullptr);
             // The menu goes once it has closed; not at once, since the chosen
             // item is activated right after the menu deactivates.
@@ -438,15 +427,13 @@ CommandGroup menu_commands(ShellServices& shell) {
   on_node("set_as_window_menu", {commands::label_arg()}, false,
           [](MenuState& s, MenuNode& node, CommandCall& call) -> Result<Json> {
             if (node.menu_kind() != MenuKind::Menu) return Error{"only a menu can be a window menu"};
-            auto window = commands::find_target_window(s.shell, call);
-            if (!window) return window.error();
-            auto self = node_arg(s.shell, call);  // the shared hold on `node`
-            if (!self) return self.error();
-            WindowMenu& attached = s.window_menus[window.value()->label()];
+            auto window = ZM_TRY(commands::find_target_window(s.shell, call));
+            auto self = ZM_TRY(node_arg(s.shell, call));  // the shared hold on `node`
+            WindowMenu& attached = s.window_menus[window->label()];
             Json previous = attached.menu ? Json(attached.menu->rid) : Json();
-            attached.window = window.value();
-            attached.menu = std::move(self).value();
-            s.draw_bar(*window.value(), attached);
+            attached.window = window;
+            attached.menu = std::move(self);
+            s.draw_bar(*window, attached);
             return previous;
           });
   for (const char* name : {"set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_windows_menu_for_nsapp"})

@@ -182,9 +182,7 @@ Result<std::shared_ptr<MenuNode>> Builder::item(const nlohmann::json& entry, int
   if (reference) {
     auto rid = as_rid(entry.is_object() ? entry["rid"] : entry);
     if (!rid) return Error{"a menu item reference must be a resource id"};
-    auto node = table_.get<MenuNode>(*rid);
-    if (!node) return node.error();
-    return node.value();
+    return ZM_TRY(table_.get<MenuNode>(*rid));
   }
   if (!entry.is_object() || !entry.contains("kind") || !entry["kind"].is_string())
     return Error{"a menu item must be a resource id or an object with a `kind`"};
@@ -212,9 +210,7 @@ Result<std::shared_ptr<MenuNode>> Builder::make(MenuKind kind, const nlohmann::j
   if (kind == MenuKind::Predefined) {
     auto* name = get("item");
     if (!name) return Error{"a predefined menu item needs `item`"};
-    auto predefined = predefined_from_json(*name);
-    if (!predefined) return predefined.error();
-    node->predefined = predefined.value();
+    node->predefined = ZM_TRY(predefined_from_json(*name));
     node->text = std::string(predefined_text(node->predefined));
     node->toolkit_accelerator = std::string(predefined_accelerator(node->predefined));
   }
@@ -245,9 +241,7 @@ Result<std::shared_ptr<MenuNode>> Builder::make(MenuKind kind, const nlohmann::j
     if (auto* icon = get("icon")) {
       auto rid = as_rid(*icon);
       if (!rid) return wrong_type("icon", "an image resource id");
-      auto image = table_.get<ImageResource>(*rid);
-      if (!image) return image.error();
-      node->icon = image.value();
+      node->icon = ZM_TRY(table_.get<ImageResource>(*rid));
     }
   }
   if (node->holds_items()) {
@@ -255,9 +249,7 @@ Result<std::shared_ptr<MenuNode>> Builder::make(MenuKind kind, const nlohmann::j
       if (!list->is_array()) return wrong_type("items", "an array");
       std::vector<std::shared_ptr<MenuNode>> items;
       for (const auto& entry : *list) {
-        auto child = item(entry, depth + 1);
-        if (!child) return child.error();
-        items.push_back(std::move(child).value());
+        items.push_back(ZM_TRY(item(entry, depth + 1)));
       }
       ZM_TRY(append(*node, items));
     }
@@ -416,10 +408,9 @@ Result<void> set_accelerator(MenuNode& node, std::string_view accelerator) {
     node.toolkit_accelerator.clear();
     return success();
   }
-  auto toolkit = accelerator_to_toolkit(accelerator);
-  if (!toolkit) return toolkit.error();
+  auto toolkit = ZM_TRY(accelerator_to_toolkit(accelerator));
   node.accelerator = std::string(accelerator);
-  node.toolkit_accelerator = std::move(toolkit).value();
+  node.toolkit_accelerator = std::move(toolkit);
   return success();
 }
 

@@ -7,6 +7,7 @@
 #include "shell/commands/builtin_groups.h"
 #include "shell/commands/command_helpers.h"
 #include "shell/commands/path_ops.h"
+#include "base/try.h"
 
 namespace zm {
 
@@ -67,14 +68,13 @@ CommandGroup make_path_commands(std::string identifier, DirectoryEnv env,
                  const uint32_t number = call.args["directory"].get<uint32_t>();
                  auto directory = base_directory_from_number(number);
                  if (!directory) return Error{"unknown directory: " + std::to_string(number)};
-                 auto base = resolve_base_directory(*directory, *shared_env, identifier);
-                 if (!base) return base.error();
+                 auto base = ZM_TRY(resolve_base_directory(*directory, *shared_env, identifier));
                  const Json* path = optional_arg(call.args, "path");
-                 if (!path || path->get_ref<const std::string&>().empty()) return Json(base.value());
+                 if (!path || path->get_ref<const std::string&>().empty()) return Json(base);
                  const std::string& relative = path->get_ref<const std::string&>();
                  if (path_ops::is_absolute(relative))
                    return Error{"path must be relative to the directory"};
-                 return to_json(path_ops::join({base.value(), relative}));
+                 return to_json(path_ops::join({base, relative}));
                }});
   return group;
 }

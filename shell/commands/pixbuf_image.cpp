@@ -1,5 +1,7 @@
 #include "shell/commands/pixbuf_image.h"
 
+#include "base/try.h"
+
 namespace zm {
 
 Result<std::shared_ptr<ImageResource>> image_from_pixbuf(GdkPixbuf* pixbuf) {
@@ -10,11 +12,10 @@ Result<std::shared_ptr<ImageResource>> image_from_pixbuf(GdkPixbuf* pixbuf) {
   if (width <= 0 || height <= 0) return Error{"image width and height must be greater than zero"};
   const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
   const gsize length = gdk_pixbuf_get_byte_length(pixbuf);
-  auto rgba = pack_rgba({pixels, length}, uint32_t(width), uint32_t(height),
-                        size_t(gdk_pixbuf_get_rowstride(pixbuf)), gdk_pixbuf_get_n_channels(pixbuf),
-                        gdk_pixbuf_get_has_alpha(pixbuf));
-  if (!rgba) return rgba.error();
-  return ImageResource::create(std::move(rgba).value(), uint32_t(width), uint32_t(height));
+  auto rgba = ZM_TRY(pack_rgba({pixels, length}, uint32_t(width), uint32_t(height),
+                               size_t(gdk_pixbuf_get_rowstride(pixbuf)), gdk_pixbuf_get_n_channels(pixbuf),
+                               gdk_pixbuf_get_has_alpha(pixbuf)));
+  return ImageResource::create(std::move(rgba), uint32_t(width), uint32_t(height));
 }
 
 GRef<GdkPixbuf> pixbuf_from_image(std::shared_ptr<const ImageResource> image) {

@@ -1,5 +1,6 @@
 #include "shell/commands/builtin_groups.h"
 #include "shell/resource_table.h"
+#include "base/try.h"
 
 namespace zm {
 
@@ -9,8 +10,7 @@ CommandGroup resources_commands(ShellServices& shell) {
   // window), so it runs on the main thread like everything that owns them.
   group.commands.push_back({"close", {{"rid", ArgType::UInt32, true}}, Execution::MainThread,
                             [&shell](CommandCall& call) -> Result<Json> {
-                              auto closed = shell.resources().close(call.args["rid"].get<uint32_t>());
-                              if (!closed) return closed.error();
+                              ZM_TRY(shell.resources().close(call.args["rid"].get<uint32_t>()));
                               return Json();
                             }});
   return group;

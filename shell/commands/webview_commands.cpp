@@ -8,6 +8,7 @@
 #include "shell/commands/window_lookup.h"
 #include "base/gobject_ptr.h"
 #include "base/main_thread.h"
+#include "base/try.h"
 
 namespace zm {
 
@@ -97,9 +98,7 @@ CommandGroup webview_commands(ShellServices& shell) {
                          [](WebViewWindow&, WebKitWebView* view, CommandCall& call) -> Result<Json> {
                            GdkRGBA rgba{1, 1, 1, 1};  // the engine's own default: white
                            if (const Json* given = commands::optional_arg(call.args, "color")) {
-                             auto color = parse_color(*given);
-                             if (!color) return color.error();
-                             const Rgba& c = color.value();
+                             const Rgba c = ZM_TRY(parse_color(*given));
                              rgba = {c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
                            }
                            webkit_web_view_set_background_color(view, &rgba);

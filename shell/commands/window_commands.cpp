@@ -32,9 +32,8 @@ CommandSpec on_window(std::string name, std::vector<ArgSpec> args, ShellServices
   args.push_back(commands::label_arg());
   return {std::move(name), std::move(args), Execution::MainThread,
           [&shell, fn = std::move(fn)](CommandCall& call) -> Result<Json> {
-            auto window = commands::find_target_window(shell, call);
-            if (!window) return window.error();
-            return fn(*window.value(), window.value()->native(), call);
+            auto window = ZM_TRY(commands::find_target_window(shell, call));
+            return fn(*window, window->native(), call);
           }};
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "shell/downloads/download_name.h"
+#include "base/try.h"
 
 namespace zm {
 namespace {
@@ -80,15 +81,15 @@ Result<std::string> commit_download(const std::string& partial, const std::strin
                                     const std::string& name, size_t name_max) {
   std::set<std::string> lost_races;
   for (;;) {
-    auto free_name = first_free_name(
-        name, [&](const std::string& candidate) { return lost_races.contains(candidate) || exists(join(folder, candidate)); },
-        name_max);
-    if (!free_name) return free_name.error();
-    const std::string target = join(folder, free_name.value());
+    auto free_name = ZM_TRY(first_free_name(
+        name,
+        [&](const std::string& candidate) { return lost_races.contains(candidate) || exists(join(folder, candidate)); },
+        name_max));
+    const std::string target = join(folder, free_name);
     const int code = rename_no_replace(partial, target);
     if (code == 0) return target;
-    if (code != EEXIST) return Error{"Saving " + free_name.value() + " failed: " + std::strerror(code)};
-    lost_races.insert(free_name.value());
+    if (code != EEXIST) return Error{"Saving " + free_name + " failed: " + std::strerror(code)};
+    lost_races.insert(free_name);
   }
 }
 

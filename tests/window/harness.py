@@ -374,11 +374,13 @@ class Session:
         wait_until(socket.exists, 15, f"weston to open {socket}", interval=0.05)
         self.wayland_display = name
 
-    def _spawn_site(self, name, port):
-        """Starts a test site serving the session's pages into its report log; returns (process, port)."""
-        argv = [str(SITE_BINARY), "--port", str(port), "--cert", str(self.site_cert), "--key", str(self.site_key),
-                "--pages", str(self.pages_dir), "--log", str(self.report_log)]
-        for path, ms in self.slow.items():
+    def _spawn_site(self, name, port, pages_dir=None, report_log=None, cert=None, key=None, slow=True):
+        """Starts a test site, by default with the session's pages, report log, certificate and slow
+        paths; returns (process, port)."""
+        argv = [str(SITE_BINARY), "--port", str(port), "--cert", str(cert or self.site_cert),
+                "--key", str(key or self.site_key), "--pages", str(pages_dir or self.pages_dir),
+                "--log", str(report_log or self.report_log)]
+        for path, ms in (self.slow.items() if slow else ()):
             argv += ["--slow", f"{path}={int(ms)}"]
         stdout_path = self.logs / f"{name}.stdout"
         with open(stdout_path, "wb") as out:
@@ -738,19 +740,9 @@ class ExtraSite:
             path = self.pages_dir / file_name
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(textwrap.dedent(text))
-        stdout_path = session.logs / f"{name}.stdout"
-        argv = [str(SITE_BINARY), "--port", "0", "--cert", str(CERT), "--key", str(KEY),
-                "--pages", str(self.pages_dir), "--log", str(self.report_log)]
-        with open(stdout_path, "wb") as out:
-            proc = session._spawn_service(name, argv, env=session._base_env(), stdout=out)
-
-        def ready():
-            if proc.poll() is not None:
-                raise HarnessError(f"the extra site {name} exited with {proc.returncode}")
-            match = re.search(r"listening on https://127\.0\.0\.1:(\d+)", stdout_path.read_text())
-            return int(match.group(1)) if match else None
-
-        self.port = wait_until(ready, 10, f"the extra site {name} to listen")
+        # Always the certificate the shell trusts, whatever the session's own site uses.
+        _, self.port = session._spawn_site(name, 0, pages_dir=self.pages_dir, report_log=self.report_log,
+                                           cert=CERT, key=KEY, slow=False)
         self.url = f"https://127.0.0.1:{self.port}"
 
     def reports(self):

@@ -27,22 +27,13 @@ namespace zm {
 namespace {
 
 using testing::PrintTo;
+using testing::entries_of;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
 constexpr const char* kOld = "{\"old\": [1,1,1,1,1,1,false,true,true,false]}";
 constexpr const char* kNew = "{\"new\": [2,2,2,2,2,2,false,true,true,false]}";
-
-std::vector<std::string> entries_of(const std::string& dir) {
-  std::vector<std::string> names;
-  if (GDir* handle = g_dir_open(dir.c_str(), 0, nullptr)) {
-    while (const gchar* name = g_dir_read_name(handle)) names.emplace_back(name);
-    g_dir_close(handle);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct stat stat_of(const std::string& path) {
   struct stat info {};

@@ -24,6 +24,7 @@ namespace {
 using testing::PrintTo;
 
 using testing::FakeWindow;
+using testing::entries_of;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -34,16 +35,6 @@ mode_t mode_of(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return 0;
   return info.st_mode & 07777;
-}
-
-std::vector<std::string> entries_of(const std::string& dir) {
-  std::vector<std::string> names;
-  if (GDir* handle = g_dir_open(dir.c_str(), 0, nullptr)) {
-    while (const gchar* name = g_dir_read_name(handle)) names.emplace_back(name);
-    g_dir_close(handle);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Sets the process umask for one test and puts the old one back.

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -64,6 +66,17 @@ inline std::optional<std::string> read_file(const std::string& path) {
 
 inline bool write_file(const std::string& path, const std::string& text) {
   return g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
+}
+
+// The names in a directory, sorted.
+inline std::vector<std::string> entries_of(const std::string& dir) {
+  std::vector<std::string> names;
+  if (GDir* handle = g_dir_open(dir.c_str(), 0, nullptr)) {
+    while (const gchar* name = g_dir_read_name(handle)) names.emplace_back(name);
+    g_dir_close(handle);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace zm::testing

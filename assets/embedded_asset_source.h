@@ -1,7 +1,7 @@
 #pragma once
 
 #include "assets/embedded_assets.h"
-#include "shell/asset_source.h"
+#include "shell/app_origin/asset_source.h"
 
 namespace zm {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/permission_catalog.h"
-#include "shell/grants.h"
+#include "shell/bridge/grant_tables.h"
 
 namespace zm {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/permission_catalog.h"
+#include "shell/bridge/permission_catalog_types.h"
 
 namespace zm {
 

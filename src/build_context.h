@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "base/result.h"
-#include "shell/context.h"
+#include "shell/app/context.h"
 
 namespace zm {
 

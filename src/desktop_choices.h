@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/context.h"
-#include "shell/desktop_options.h"
+#include "shell/app/context.h"
+#include "shell/app/desktop_options.h"
 
 namespace zm {
 

@@ -9,7 +9,7 @@
 #include "base/fatal.h"
 #include "integration/opener/opener_extension.h"
 #include "integration/window_state/window_state_extension.h"
-#include "shell/app_builder.h"
+#include "shell/app/app_builder.h"
 #include "src/browsing_choices.h"
 #include "src/build_context.h"
 #include "src/desktop_choices.h"

@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "config/grants.h"
-#include "shell/access_decision.h"
+#include "shell/bridge/access_decision.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "integration/opener/scope_pattern.h"
-#include "shell/command.h"
+#include "shell/bridge/command.h"
 
 namespace zm {
 

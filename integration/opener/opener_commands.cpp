@@ -9,7 +9,7 @@
 #include "base/desktop_launcher.h"
 #include "integration/opener/item_paths.h"
 #include "integration/opener/open_scope.h"
-#include "shell/command_args.h"
+#include "shell/bridge/command_args.h"
 
 namespace zm {
 

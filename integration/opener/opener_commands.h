@@ -1,7 +1,7 @@
 #pragma once
 
 #include "integration/opener/scope_pattern.h"
-#include "shell/command.h"
+#include "shell/bridge/command.h"
 #include "base/result.h"
 
 namespace zm {

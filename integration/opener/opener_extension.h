@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/extension.h"
+#include "shell/app/extension.h"
 
 namespace zm {
 

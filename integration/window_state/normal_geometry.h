@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "integration/window_state/geometry_record.h"
-#include "shell/window.h"
+#include "shell/window/window.h"
 
 namespace zm {
 

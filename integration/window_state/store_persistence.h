@@ -8,7 +8,7 @@
 #include "integration/window_state/store_location.h"
 #include "integration/window_state/window_state_context.h"
 #include "base/result.h"
-#include "shell/window.h"
+#include "shell/window/window.h"
 
 namespace zm {
 

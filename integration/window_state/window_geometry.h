@@ -5,7 +5,7 @@
 #include "integration/window_state/normal_geometry.h"
 #include "integration/window_state/window_state_context.h"
 #include "base/result.h"
-#include "shell/window.h"
+#include "shell/window/window.h"
 
 namespace zm {
 

@@ -6,8 +6,8 @@
 
 #include "integration/window_state/geometry_bits.h"
 #include "integration/window_state/window_state_context.h"
-#include "shell/command_args.h"
-#include "shell/extension.h"
+#include "shell/bridge/command_args.h"
+#include "shell/app/extension.h"
 #include "base/result.h"
 
 namespace zm {

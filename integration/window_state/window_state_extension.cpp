@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "base/try.h"
-#include "shell/app_config.h"
+#include "shell/app/app_config_types.h"
 #include "integration/window_state/store_persistence.h"
 #include "integration/window_state/window_state_commands.h"
 #include "integration/window_state/window_tracking.h"

@@ -8,7 +8,7 @@
 
 #include "integration/window_state/store_location.h"
 #include "integration/window_state/window_state_context.h"
-#include "shell/extension.h"
+#include "shell/app/extension.h"
 
 namespace zm {
 

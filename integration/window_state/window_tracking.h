@@ -2,7 +2,7 @@
 
 #include "integration/window_state/geometry_bits.h"
 #include "integration/window_state/window_state_context.h"
-#include "shell/window.h"
+#include "shell/window/window.h"
 
 namespace zm {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "shell/access_decision.h"
-#include "shell/bridge.h"
-#include "shell/bridge_message.h"
+#include "shell/bridge/access_decision.h"
+#include "shell/bridge/bridge.h"
+#include "shell/bridge/bridge_message.h"
 #include "shell/browsing/popup_rule.h"
 #include "shell/browsing/web_view_behaviour.h"
-#include "shell/command_dispatch.h"
+#include "shell/bridge/command_dispatch.h"
 
 namespace zm {
 namespace {

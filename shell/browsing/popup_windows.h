@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/browsing/browsing_options.h"
-#include "shell/extension.h"
+#include "shell/app/extension.h"
 #include "base/gobject_ptr.h"
 
 namespace zm {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "shell/command_args.h"
+#include "shell/bridge/command_args.h"
 #include "base/try.h"
 #include "shell/commands/app_listeners.h"
 #include "shell/commands/builtin_groups.h"
@@ -11,9 +11,9 @@
 #include "shell/commands/command_helpers.h"
 #include "shell/commands/image_data.h"
 #include "shell/commands/theme_preference.h"
-#include "shell/event_hub.h"
-#include "shell/resource_table.h"
-#include "shell/webview_window.h"
+#include "shell/bridge/event_hub.h"
+#include "shell/bridge/resource_table.h"
+#include "shell/window/webview_window.h"
 
 #ifndef ZELVO_SHELL_VERSION
 #define ZELVO_SHELL_VERSION "1.0.0"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "shell/command.h"
-#include "shell/shell_services.h"
+#include "shell/bridge/command.h"
+#include "shell/app/shell_services.h"
 
 namespace zm {
 

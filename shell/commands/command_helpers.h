@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/command.h"
+#include "shell/bridge/command.h"
 
 // Small pieces shared by the built-in command groups.
 namespace zm::commands {

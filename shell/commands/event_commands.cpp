@@ -1,7 +1,7 @@
-#include "shell/command_args.h"
+#include "shell/bridge/command_args.h"
 #include "base/try.h"
 #include "shell/commands/builtin_groups.h"
-#include "shell/event_hub.h"
+#include "shell/bridge/event_hub.h"
 
 namespace zm {
 

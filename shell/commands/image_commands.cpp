@@ -4,7 +4,7 @@
 #include "shell/commands/image_data.h"
 #include "shell/commands/image_file.h"
 #include "shell/commands/pixbuf_image.h"
-#include "shell/resource_table.h"
+#include "shell/bridge/resource_table.h"
 #include "base/try.h"
 
 namespace zm {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/resource_table.h"
+#include "shell/bridge/resource_table.h"
 #include "base/result.h"
 
 namespace zm {

@@ -13,7 +13,7 @@
 #include "shell/commands/window_lookup.h"
 #include "base/gobject_ptr.h"
 #include "base/main_thread.h"
-#include "shell/resource_table.h"
+#include "shell/bridge/resource_table.h"
 
 // The page's menus on screen. The tree in menu_model is the truth; toolkit
 // menus are drawn from it: afresh for each popup, and again for every window

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/commands/image_data.h"
-#include "shell/resource_table.h"
+#include "shell/bridge/resource_table.h"
 #include "base/result.h"
 
 // The menus that pages build, as a plain tree of resources. The toolkit menus

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/window.h"
+#include "shell/window/window.h"
 
 namespace zm {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/command.h"
+#include "shell/bridge/command.h"
 #include "shell/commands/base_directory.h"
 
 namespace zm {

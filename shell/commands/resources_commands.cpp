@@ -1,5 +1,5 @@
 #include "shell/commands/builtin_groups.h"
-#include "shell/resource_table.h"
+#include "shell/bridge/resource_table.h"
 #include "base/try.h"
 
 namespace zm {

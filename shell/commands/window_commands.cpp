@@ -13,10 +13,10 @@
 #include "shell/commands/theme_preference.h"
 #include "shell/commands/window_args.h"
 #include "shell/commands/window_lookup.h"
-#include "shell/command_args.h"
+#include "shell/bridge/command_args.h"
 #include "base/gobject_ptr.h"
 #include "base/main_thread.h"
-#include "shell/resource_table.h"
+#include "shell/bridge/resource_table.h"
 
 // Sizes and positions that pages send and receive are physical pixels: the
 // toolkit's logical units times the window's (or monitor's) scale factor.

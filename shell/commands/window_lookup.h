@@ -4,8 +4,8 @@
 #include <string>
 
 #include "shell/commands/command_helpers.h"
-#include "shell/shell_services.h"
-#include "shell/webview_window.h"
+#include "shell/app/shell_services.h"
+#include "shell/window/webview_window.h"
 
 namespace zm::commands {
 

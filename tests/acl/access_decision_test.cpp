@@ -1,4 +1,4 @@
-#include "shell/access_decision.h"
+#include "shell/bridge/access_decision.h"
 
 #include <optional>
 #include <string>

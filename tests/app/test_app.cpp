@@ -46,7 +46,7 @@
 #include "config/permission_catalog.h"
 #include "integration/opener/opener_extension.h"
 #include "integration/window_state/window_state_extension.h"
-#include "shell/app_builder.h"
+#include "shell/app/app_builder.h"
 #include "src/build_context.h"
 
 namespace zm::test_app {

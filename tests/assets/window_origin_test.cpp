@@ -1,4 +1,4 @@
-#include "shell/window_origin.h"
+#include "shell/app_origin/window_origin.h"
 
 #include <gtest/gtest.h>
 

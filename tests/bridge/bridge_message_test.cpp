@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/bridge_message.h"
-#include "shell/command.h"
+#include "shell/bridge/bridge_message.h"
+#include "shell/bridge/command.h"
 
 namespace zm {
 namespace {

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "config/grants.h"
-#include "shell/bridge_message.h"
-#include "shell/command_dispatch.h"
-#include "shell/extension.h"
+#include "shell/bridge/bridge_message.h"
+#include "shell/bridge/command_dispatch.h"
+#include "shell/app/extension.h"
 #include "base/main_thread.h"
 #include "tests/support/no_app.h"
 

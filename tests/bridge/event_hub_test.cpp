@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "shell/bridge_message.h"
-#include "shell/bridge_scripts.h"
-#include "shell/command.h"
-#include "shell/event_hub.h"
+#include "shell/bridge/bridge_message.h"
+#include "shell/bridge/bridge_scripts.h"
+#include "shell/bridge/command.h"
+#include "shell/bridge/event_hub.h"
 
 namespace zm {
 namespace {

@@ -9,7 +9,7 @@
 #include "config/app_config.h"
 #include "shell/commands/bundle_type.h"
 #include "shell/commands/path_commands.h"
-#include "shell/extension.h"
+#include "shell/app/extension.h"
 #include "tests/support/no_app.h"
 
 namespace zm {

@@ -17,9 +17,9 @@
 #include "integration/opener/opener_extension.h"
 #include "integration/window_state/window_state_extension.h"
 #include "shell/commands/builtin_groups.h"
-#include "shell/event_hub.h"
-#include "shell/extension.h"
-#include "shell/resource_table.h"
+#include "shell/bridge/event_hub.h"
+#include "shell/app/extension.h"
+#include "shell/bridge/resource_table.h"
 
 namespace zm {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/resource_table.h"
+#include "shell/bridge/resource_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/page_fullscreen.h"
+#include "shell/window/page_fullscreen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/click_counter.h"
+#include "shell/window/click_counter.h"
 
 #include <gtest/gtest.h>
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "base/gobject_ptr.h"
-#include "shell/context.h"
-#include "shell/web_view.h"
-#include "shell/webview_window.h"
+#include "shell/app/context.h"
+#include "shell/window/web_view.h"
+#include "shell/window/webview_window.h"
 #include "tests/shell_window/object_watch.h"
 
 namespace zm {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/app_config.h"
-#include "shell/extension.h"
+#include "shell/app/extension.h"
 
 namespace zm::testing {
 

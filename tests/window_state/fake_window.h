@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/app_config.h"
-#include "shell/extension.h"
-#include "shell/window.h"
+#include "shell/app/extension.h"
+#include "shell/window/window.h"
 
 namespace zm::testing {
 

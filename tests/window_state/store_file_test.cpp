@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExistingMode,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreFile, HardLinkKeepsTheOldText) {
-  // Replacing the file breaks a hard link to it; the README says so.
+  // Replacing the file breaks a hard link to it; docs/design.md says so.
   TempDir dir;
   const std::string store = dir.path() + "/.window-state.json";
   const std::string other = dir.path() + "/other-name";

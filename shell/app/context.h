@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "shell/app/app_config_types.h"
+#include "shell/app_origin/asset_source.h"
+#include "shell/bridge/grant_tables.h"
+#include "shell/app/package_info_types.h"
+
+namespace zm {
+
+// The description the shell runs: built once by the program before the shell
+// starts, read-only afterwards, owned by the shell from the run on.
+struct Context {
+  AppConfig config;
+  PackageInfo package;
+  // The default window icon: 32 x 32 RGBA, referenced, not copied.
+  std::span<const uint8_t> icon_rgba;
+  uint32_t icon_width = 0;
+  uint32_t icon_height = 0;
+  // What the web views serve on the shell's own secure scheme; it outlives
+  // the shell (static data in the program).
+  const AssetSource* assets = nullptr;
+  // The access-control tables, resolved from the catalog and the capability.
+  GrantTables grants;
+};
+
+// A certificate the web views accept for one host although no authority
+// vouches for it. Only test and demo builds hand one to the shell; a release
+// build has none, so the shell has no such trust unless it is given.
+struct CertificateAllowance {
+  std::string pem;
+  std::string host;  // with an optional ":port", which the engine ignores
+};
+
+}  // namespace zm

@@ -1,0 +1,123 @@
+#include "shell/window/web_view.h"
+
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "shell/app_origin/app_scheme.h"
+#include "shell/window/side_buttons.h"
+#include "base/gobject_ptr.h"
+#include "base/try.h"
+#include "base/user_dirs.h"
+
+namespace zm {
+
+namespace {
+
+// A page that closes its own window loses its web view; the native window
+// stays open, empty, until the user closes it.
+void on_page_close(WebKitWebView* view, gpointer) { gtk_widget_destroy(GTK_WIDGET(view)); }
+
+void apply_settings(WebKitWebView* view, const WindowDefinition& definition) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_webgl(settings, TRUE);
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_enable_page_cache(settings, TRUE);
+  webkit_settings_set_enable_javascript(settings, !definition.javascript_disabled);
+  if (definition.user_agent) webkit_settings_set_user_agent(settings, definition.user_agent->c_str());
+  if (definition.devtools) webkit_settings_set_enable_developer_extras(settings, *definition.devtools);
+  // Input-method pre-edit text is left to the input method's own window
+  // instead of being drawn into the page.
+  if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
+    webkit_input_method_context_set_enable_preedit(input, FALSE);
+  if (definition.background_color) {
+    const Rgba& c = *definition.background_color;
+    GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
+    webkit_web_view_set_background_color(view, &rgba);
+  }
+}
+
+// The host without its port: the engine's certificate allowance is per host.
+std::string host_without_port(std::string host) {
+  if (auto colon = host.rfind(':'); colon != std::string::npos && host.find(']') == std::string::npos)
+    host.resize(colon);
+  return host;
+}
+
+Result<GRef<WebKitWebContext>> make_context(const std::optional<std::string>& data_dir,
+                                             const CertificateAllowance* allowed_certificate) {
+  GRef<WebKitWebContext> context;
+  if (data_dir) {
+    GRef<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+        "base-data-directory", data_dir->c_str(), "base-cache-directory", data_dir->c_str(),
+        nullptr));
+    context = GRef<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(manager.get()));
+    g_autofree gchar* cookies = g_build_filename(data_dir->c_str(), "cookies", nullptr);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager.get()), cookies,
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+  } else {
+    context = GRef<WebKitWebContext>(webkit_web_context_new());
+  }
+  if (allowed_certificate) {
+    // Test and demo builds only: the program hands over the generated
+    // certificate of its local stand-in workspace site. Without one the
+    // engine's own trust decides alone.
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GTlsCertificate) certificate =
+        g_tls_certificate_new_from_pem(allowed_certificate->pem.c_str(), -1, &error);
+    if (!certificate) return Error{std::string("test certificate: ") + error->message};
+    webkit_web_context_allow_tls_certificate_for_host(
+        context.get(), certificate, host_without_port(allowed_certificate->host).c_str());
+  }
+  return context;
+}
+
+}  // namespace
+
+std::optional<std::string> web_view_data_dir(const std::string& identifier) {
+  auto base = data_base_dir(UserDirsEnv::process());
+  if (!base) return std::nullopt;
+  return *base + "/" + identifier;
+}
+
+Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
+                                       const WebViewOptions& options) {
+  std::optional<std::string> data_dir;
+  if (definition.data_directory) data_dir = definition.data_directory;
+  else data_dir = web_view_data_dir(options.identifier);
+  if (data_dir && g_mkdir_with_parents(data_dir->c_str(), 0777) != 0) {
+    int code = errno;
+    return Error{"failed to create the web view data directory " + *data_dir + ": " +
+                 std::strerror(code)};
+  }
+
+  auto context = ZM_TRY(make_context(data_dir, options.allowed_certificate));
+
+  GRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  // The bridge goes first: page scripts of the extensions may use it.
+  if (options.bridge) install_bridge(content.get(), options.bridge);
+  for (const PageScript& page_script : options.page_scripts) {
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        page_script.source.c_str(),
+        page_script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                   : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), script);
+  }
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                            context.get(), "user-content-manager",
+                                            content.get(), nullptr));
+  apply_settings(view, definition);
+  if (options.assets) register_app_scheme(view, *options.assets, options.origin_of);
+  // The window that takes the view over handles its button events.
+  install_side_button_relay(content.get());
+  g_signal_connect(view, "close", G_CALLBACK(on_page_close), nullptr);
+  if (definition.drag_drop_enabled && options.on_file_drop) take_file_drops(view, options.on_file_drop);
+  if (options.desktop) attach_desktop_behaviour(view, context.get(), *options.desktop);
+  return view;
+}
+
+}  // namespace zm

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/app/app_config_types.h"
+#include "shell/app_origin/asset_source.h"
+#include "shell/app_origin/app_scheme.h"
+#include "shell/bridge/bridge.h"
+#include "shell/app/context.h"
+#include "shell/app/desktop_behaviour.h"
+#include "shell/window/file_drop.h"
+#include "shell/app/extension.h"
+#include "base/result.h"
+
+namespace zm {
+
+struct WebViewOptions {
+  std::string identifier;  // names the per-user data directory
+  std::vector<PageScript> page_scripts;
+  BridgeHandler bridge;
+  const AssetSource* assets = nullptr;  // served on the local app origin
+  // The origin a web view's window answers for; see register_app_scheme.
+  OriginOf origin_of;
+  // A certificate the web view accepts for one host; test and demo builds only.
+  const CertificateAllowance* allowed_certificate = nullptr;
+  // Files dropped from other programs, when the window takes file drops.
+  std::function<void(const FileDrop&)> on_file_drop;
+  // Downloads, permission requests and notifications; null leaves them to the
+  // engine's defaults. Outlives the view (the application owns it).
+  const DesktopBehaviour* desktop = nullptr;
+};
+
+// Creates the web view of one window: its data directory and persistent
+// cookies, the engine settings every window shares, the command bridge, the
+// local app origin and the page's own window.close(). The returned widget is
+// floating; the window that packs it takes ownership, and with it the side
+// mouse buttons.
+Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
+                                       const WebViewOptions& options);
+
+// Where the web view keeps its data, or nothing when no home directory is known
+// (the engine's default storage is then used).
+std::optional<std::string> web_view_data_dir(const std::string& identifier);
+
+}  // namespace zm

@@ -121,6 +121,21 @@ RendererAnswer ask_renderer(const std::vector<DisplaySystem>& systems, const std
   return {std::nullopt, "no display to ask"};
 }
 
+// The GPU device nodes of this machine; a few directory entries, read in
+// microseconds on the main thread.
+GpuDeviceNodes gpu_device_nodes() {
+  GpuDeviceNodes nodes;
+  if (GDir* dri = g_dir_open("/dev/dri", 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dri)) nodes.dri.emplace_back(name);
+    g_dir_close(dri);
+  }
+  for (const char* vendor : {"nvidiactl", "mali0", "galcore", "pvrsrvkm"}) {
+    g_autofree gchar* path = g_build_filename("/dev", vendor, nullptr);
+    if (g_file_test(path, G_FILE_TEST_EXISTS)) nodes.vendor.emplace_back(vendor);
+  }
+  return nodes;
+}
+
 }  // namespace
 
 // Shared by the check's thread and the main thread; the thread may outlive
@@ -132,14 +147,23 @@ struct RendererCheck::State {
   RendererAnswer answer;
   double wall_ms = 0;
   double cpu_ms = 0;
-  std::optional<RenderingDecision> switched;  // an engine switch decided; nothing was started
+  // Decided at once, by an engine switch or by the device nodes; no thread
+  // was started.
+  std::optional<RenderingDecision> decided;
 };
 
 std::shared_ptr<RendererCheck> RendererCheck::start(int argc, char** argv) {
   auto state = std::make_shared<State>();
-  state->switched =
+  const auto began = std::chrono::steady_clock::now();
+  const double cpu_began = thread_cpu_ms();
+  state->decided =
       decided_by_engine_switches(g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), g_getenv("WEBKIT_FORCE_COMPOSITING_MODE"));
-  if (state->switched) return std::shared_ptr<RendererCheck>(new RendererCheck(state));
+  if (!state->decided) state->decided = decided_by_device_nodes(gpu_device_nodes());
+  if (state->decided) {
+    state->wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    state->cpu_ms = thread_cpu_ms() - cpu_began;
+    return std::shared_ptr<RendererCheck>(new RendererCheck(state));
+  }
 
   std::vector<DisplaySystem> systems = display_systems_to_try(g_getenv("GDK_BACKEND"));
   std::optional<std::string> name = display_option(argc, argv);
@@ -164,9 +188,12 @@ std::shared_ptr<RendererCheck> RendererCheck::start(int argc, char** argv) {
 RenderingPath RendererCheck::path() {
   if (decided_) return path_;
   decided_ = true;
-  if (state_->switched) {
-    g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "%s The renderer was not asked.", state_->switched->reason.c_str());
-    path_ = state_->switched->path;
+  if (state_->decided) {
+    g_log(kLogDomain, G_LOG_LEVEL_DEBUG,
+          "%s The renderer was not asked. The check took %.3f ms (%.3f ms of CPU) at start; the first web view "
+          "waited 0.0 ms for it.",
+          state_->decided->reason.c_str(), state_->wall_ms, state_->cpu_ms);
+    path_ = state_->decided->path;
     return path_;
   }
   const auto began = std::chrono::steady_clock::now();

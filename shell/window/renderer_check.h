@@ -14,8 +14,9 @@ namespace zm {
 // surface and reads GL_RENDERER, then lets everything go again.
 class RendererCheck {
  public:
-  // Starts the check, unless one of the engine's own switches already decides
-  // (then nothing is started). argv is read for the toolkit's --display only.
+  // Starts the check, unless one of the engine's own switches already
+  // decides, or the machine has no GPU device node (then nothing is started
+  // and no GL is loaded). argv is read for the toolkit's --display only.
   static std::shared_ptr<RendererCheck> start(int argc, char** argv);
 
   // The path the web views take. The first call waits for the check (for a

@@ -49,6 +49,16 @@ std::optional<RenderingDecision> decided_by_engine_switches(const char* disable_
   return std::nullopt;
 }
 
+std::optional<RenderingDecision> decided_by_device_nodes(const GpuDeviceNodes& nodes) {
+  if (!nodes.vendor.empty()) return std::nullopt;
+  for (const std::string& name : nodes.dri)
+    if (name.starts_with("renderD") || name.starts_with("card")) return std::nullopt;
+  return RenderingDecision{RenderingPath::Software,
+                           "No GPU device node (/dev/dri/renderD*, /dev/dri/card*, /dev/nvidiactl, ...): "
+                           "the GL renderer can only be a software one, and the web views draw without GL "
+                           "compositing."};
+}
+
 std::vector<DisplaySystem> display_systems_to_try(const char* gdk_backend) {
   static constexpr DisplaySystem kDefault[] = {DisplaySystem::Wayland, DisplaySystem::X11};
   std::vector<DisplaySystem> order;

@@ -44,6 +44,21 @@ RenderingDecision decide_rendering_path(const RendererAnswer& answer);
 std::optional<RenderingDecision> decided_by_engine_switches(const char* disable_compositing,
                                                             const char* force_compositing);
 
+// The device nodes through which a GPU's GL driver reaches the hardware:
+// the names in /dev/dri (renderD128, card0, ...) and the vendor nodes found
+// in /dev (nvidiactl for NVIDIA's own driver; mali0, galcore and pvrsrvkm
+// for the vendor drivers of ARM boards).
+struct GpuDeviceNodes {
+  std::vector<std::string> dri;
+  std::vector<std::string> vendor;
+};
+
+// Where no GPU device node exists, no GL driver can reach a GPU: the renderer
+// can only be a software one, and the software path is taken without loading
+// any GL. Otherwise nothing is decided yet: the renderer has to be asked (a
+// node may belong to a GPU without 3D, or to one the user may not open).
+std::optional<RenderingDecision> decided_by_device_nodes(const GpuDeviceNodes& nodes);
+
 // The display systems the toolkit tries, in its order, for a GDK_BACKEND
 // value (null when unset): a comma-separated list where "*" stands for the
 // default order, Wayland before X11. Names the toolkit knows but this check

@@ -92,6 +92,31 @@ TEST(EngineSwitches, DisablingWinsOverForcing) {
   EXPECT_NE(decision->reason.find("WEBKIT_DISABLE_COMPOSITING_MODE"), std::string::npos);
 }
 
+struct NodesCase {
+  const char* name;
+  GpuDeviceNodes nodes;
+  bool software_without_asking;
+};
+
+void PrintTo(const NodesCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceNodes : public testing::TestWithParam<NodesCase> {};
+
+TEST_P(DeviceNodes, DecideOnlyWhereNoGpuCanBeReached) {
+  const auto decision = decided_by_device_nodes(GetParam().nodes);
+  ASSERT_EQ(decision.has_value(), GetParam().software_without_asking);
+  if (decision) EXPECT_EQ(decision->path, RenderingPath::Software);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceNodes,
+    testing::Values(NodesCase{"no /dev/dri at all", {}, true},
+                    NodesCase{"only the by-path links", {{"by-path"}, {}}, true},
+                    NodesCase{"render node", {{"by-path", "card0", "renderD128"}, {}}, false},
+                    NodesCase{"card node only", {{"card0"}, {}}, false},
+                    NodesCase{"NVIDIA without its DRM module", {{}, {"nvidiactl"}}, false},
+                    NodesCase{"ARM vendor driver", {{}, {"mali0"}}, false}));
+
 struct BackendCase {
   const char* name;
   const char* gdk_backend;

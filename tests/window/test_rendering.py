@@ -86,7 +86,7 @@ class RenderingTest(unittest.TestCase):
             self.assertTrue(drawn["webgl"], "the page got no WebGL context")
             self.assertEqual(drawn["pixel"], [51, 153, 102, 255], "WebGL's own read-back")
             log = app.stdout() + app.stderr()
-            self.assertIn("draws in software", log)
+            self.assertIn("without GL compositing", log)
             geometry = s.settled_geometry(window)
 
             self.assertColours(s, geometry, {

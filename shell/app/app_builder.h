@@ -8,6 +8,7 @@
 #include "shell/app/context.h"
 #include "shell/app/desktop_options.h"
 #include "shell/app/extension.h"
+#include "shell/window/renderer_check.h"
 #include "base/result.h"
 
 namespace zm {
@@ -15,7 +16,10 @@ namespace zm {
 // Assembles the window shell: extensions in registration order, then the run.
 class AppBuilder {
  public:
-  AppBuilder(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  // The renderer check starts here, the first thing a program does, so that
+  // it runs while the rest of the program and the toolkit start.
+  AppBuilder(int argc, char** argv)
+      : argc_(argc), argv_(argv), renderer_check_(RendererCheck::start(argc, argv)) {}
 
   AppBuilder& extension(std::unique_ptr<Extension> extension) {
     extensions_.push_back(std::move(extension));
@@ -55,6 +59,7 @@ class AppBuilder {
   std::optional<CertificateAllowance> allowed_certificate_;
   BrowsingOptions browsing_;
   DesktopOptions desktop_;
+  std::shared_ptr<RendererCheck> renderer_check_;
 };
 
 }  // namespace zm

@@ -19,13 +19,15 @@ namespace zm {
 Application::Application(Context context, std::vector<std::unique_ptr<Extension>> extensions,
                          std::optional<CertificateAllowance> allowed_certificate,
                          BrowsingOptions browsing,
-                         DesktopOptions desktop)
+                         DesktopOptions desktop,
+                         std::shared_ptr<RendererCheck> renderer_check)
     : context_(std::move(context)),
       allowed_certificate_(std::move(allowed_certificate)),
       access_(std::move(context_.grants)),
       extensions_(std::move(extensions)),
       browsing_(std::move(browsing)),
-      desktop_options_(std::move(desktop)) {}
+      desktop_options_(std::move(desktop)),
+      renderer_check_(std::move(renderer_check)) {}
 
 Result<void> Application::build(int& argc, char**& argv) {
   // The program name doubles as the X11 window class and the Wayland app id,
@@ -129,6 +131,7 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
     return "null";
   };
   options.desktop = &desktop_;
+  if (renderer_check_) options.rendering = renderer_check_->path();
   options.bridge = [this, label = definition.label](BridgeMessage message, BridgeAnswer answer) {
     on_bridge_message(label, std::move(message), std::move(answer));
   };
@@ -221,7 +224,7 @@ Error AppBuilder::run(Context context) && {
   static Application* application = nullptr;
   application = new Application(std::move(context), std::move(extensions_), std::move(allowed_certificate_),
                                 std::move(browsing_),
-                                std::move(desktop_));
+                                std::move(desktop_), std::move(renderer_check_));
   ZM_TRY(application->build(argc_, argv_));
   const int status = application->run(argc_ > 0 ? argv_[0] : "zelvo-meridan");
   std::exit(status);

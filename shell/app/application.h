@@ -19,6 +19,7 @@
 #include "base/gobject_ptr.h"
 #include "shell/bridge/resource_table.h"
 #include "shell/app/shell_services.h"
+#include "shell/window/renderer_check.h"
 #include "shell/window/webview_window.h"
 
 namespace zm {
@@ -30,7 +31,8 @@ class Application final : public AppHandle, public ShellServices {
   Application(Context context, std::vector<std::unique_ptr<Extension>> extensions,
               std::optional<CertificateAllowance> allowed_certificate = std::nullopt,
               BrowsingOptions browsing = {},
-              DesktopOptions desktop = {});
+              DesktopOptions desktop = {},
+              std::shared_ptr<RendererCheck> renderer_check = nullptr);
 
   // Initialises GTK with the command line and builds the shell. GTK failing
   // to initialise is fatal here; other failures come back as errors.
@@ -68,6 +70,9 @@ class Application final : public AppHandle, public ShellServices {
   std::unique_ptr<PopupWindows> popups_;  // made once the extensions' page scripts are known
   DesktopOptions desktop_options_;
   DesktopBehaviour desktop_;  // resolved from desktop_options_ while building
+  // Started before the toolkit; asked when the first web view is made. Null:
+  // the engine's default path.
+  std::shared_ptr<RendererCheck> renderer_check_;
   GRef<GtkApplication> gtk_app_;
   std::vector<std::shared_ptr<WebViewWindow>> windows_;
   bool activated_ = false;

@@ -19,8 +19,12 @@ namespace {
 // stays open, empty, until the user closes it.
 void on_page_close(WebKitWebView* view, gpointer) { gtk_widget_destroy(GTK_WIDGET(view)); }
 
-void apply_settings(WebKitWebView* view, const WindowDefinition& definition) {
+void apply_settings(WebKitWebView* view, const WindowDefinition& definition, RenderingPath rendering) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
+  // Set before the view is realised, so the engine never starts composited.
+  // Pop-ups share these settings, and with them the path.
+  if (rendering == RenderingPath::Software)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
   webkit_settings_set_enable_page_cache(settings, TRUE);
@@ -110,7 +114,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                             context.get(), "user-content-manager",
                                             content.get(), nullptr));
-  apply_settings(view, definition);
+  apply_settings(view, definition, options.rendering);
   if (options.assets) register_app_scheme(view, *options.assets, options.origin_of);
   // The window that takes the view over handles its button events.
   install_side_button_relay(content.get());

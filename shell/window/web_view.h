@@ -12,6 +12,7 @@
 #include "shell/app/context.h"
 #include "shell/app/desktop_behaviour.h"
 #include "shell/window/file_drop.h"
+#include "shell/window/rendering_rule.h"
 #include "shell/app/extension.h"
 #include "base/result.h"
 
@@ -31,6 +32,8 @@ struct WebViewOptions {
   // Downloads, permission requests and notifications; null leaves them to the
   // engine's defaults. Outlives the view (the application owns it).
   const DesktopBehaviour* desktop = nullptr;
+  // How the web view draws; the software path turns GL compositing off.
+  RenderingPath rendering = RenderingPath::EngineDefault;
 };
 
 // Creates the web view of one window: its data directory and persistent

@@ -248,6 +248,20 @@ gboolean WebViewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void WebViewWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
+  // WebKitGTK 2.50 without GL compositing (the software rendering path)
+  // crashes a while after a web view that has been in a page's fullscreen is
+  // destroyed, even long after the page left it: a task on the main loop
+  // reaches the freed view. Such a view is taken out of the window before the
+  // window destroys its children and kept, undrawn, until the process ends;
+  // closing the main window ends the process anyway. Remove this once the
+  // engine no longer crashes there.
+  if (self->page_was_fullscreen_ && self->web_view_) {
+    // Never freed: destroying the views at exit would meet the same crash.
+    static auto* kept = new std::vector<GRef<WebKitWebView>>;
+    GtkWidget* view = GTK_WIDGET(self->web_view_);
+    kept->push_back(GRef<WebKitWebView>::retain(self->web_view_));
+    if (GtkWidget* parent = gtk_widget_get_parent(view)) gtk_container_remove(GTK_CONTAINER(parent), view);
+  }
   g_signal_handlers_disconnect_by_data(self->window_, self);
   self->window_ = nullptr;
   self->web_view_ = nullptr;
@@ -264,6 +278,7 @@ gboolean WebViewWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data
 
 gboolean WebViewWindow::on_page_fullscreen(WebKitWebView*, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
+  self->page_was_fullscreen_ = true;
   if (self->window_)
     self->page_fullscreen_.page_entered(self->has_state(GDK_WINDOW_STATE_FULLSCREEN), self->current_size(),
                                         self->current_position());

@@ -145,6 +145,8 @@ class WebViewWindow final : public Window {
 
   // A page's fullscreen, kept apart from the window's own state.
   PageFullscreen page_fullscreen_;
+  // A page has held the window fullscreen at least once (see on_destroy).
+  bool page_was_fullscreen_ = false;
 };
 
 }  // namespace zm

@@ -1,5 +1,7 @@
 #include "config/package_info.h"
 
+#include "config/build_settings.h"
+
 namespace zm {
 
 std::optional<PackageInfo> make_package_info(std::string_view version_text) {
@@ -11,6 +13,7 @@ std::optional<PackageInfo> make_package_info(std::string_view version_text) {
       .authors = "Ambrel Quorin LLC",
       .description = "Zelvo Meridan \u2014 reproducibility-first research platform (desktop)",
       .package_name = "zelvo-meridan",
+      .bundle_type = ZELVO_BUNDLE_TYPE,
   };
 }
 

@@ -25,6 +25,9 @@ struct PackageInfo {
   std::string authors;
   std::string description;
   std::string package_name;
+  // How the program was built to be distributed ("deb" for the Debian
+  // package's program); empty for a build tree or any other build.
+  std::string bundle_type;
 };
 
 }  // namespace zm

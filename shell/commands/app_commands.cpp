@@ -37,10 +37,9 @@ CommandGroup app_commands(ShellServices& shell) {
   constant("identifier", shell.context().config.identifier);
   constant("shell_version", ZELVO_SHELL_VERSION);
   constant("supports_multiple_windows", true);
-  // Reads dpkg's file list, so it is not answered on the main loop.
-  c.push_back({"bundle_type", {}, Execution::TaskPool, [&shell](CommandCall&) -> Result<Json> {
+  c.push_back({"bundle_type", {}, Execution::MainThread, [&shell](CommandCall&) -> Result<Json> {
                  auto type = detect_bundle_type(DirectoryEnv::process(),
-                                                shell.context().package.package_name);
+                                                shell.context().package.bundle_type);
                  return type ? Json(*type) : Json();
                }});
 

@@ -8,10 +8,12 @@
 
 namespace zm {
 
-// How the running program was installed, as far as it can tell for certain:
-// "appimage" when the AppImage runtime started it (it sets $APPIMAGE), "deb"
-// when dpkg's file list of `package_name` holds the running executable, and
-// nothing otherwise (a build tree, a copy, a package format it cannot check).
-std::optional<std::string> detect_bundle_type(const DirectoryEnv& env, std::string_view package_name);
+// How the running program is distributed: "appimage" when the AppImage
+// runtime started it (it sets $APPIMAGE), otherwise what the build says it
+// was made for (`built_as`, "deb" for the Debian package's program), and
+// nothing for a build that was made for no package (a build tree, a copy).
+// It never asks a package manager: its database says which files a package
+// put down, not which program is running.
+std::optional<std::string> detect_bundle_type(const DirectoryEnv& env, std::string_view built_as);
 
 }  // namespace zm

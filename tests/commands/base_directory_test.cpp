@@ -209,38 +209,36 @@ TEST(UserDirsFile, LinesOfOtherFormsAreSkipped) {
   EXPECT_EQ(dirs, expected);
 }
 
-TEST(BundleType, OnlyWhatCanBeChecked) {
+TEST(BundleType, FromTheBuildUnlessAnAppImageRuntimeStartedIt) {
   struct Case {
     const char* name;
     FakeEnv fake;
+    const char* built_as;
     std::optional<std::string> type;
   };
-  FakeEnv deb;
-  deb.exe = "/usr/bin/zelvo-meridan";
-  deb.files["/var/lib/dpkg/info/zelvo-meridan.list"] =
-      "/.\n/usr\n/usr/bin\n/usr/bin/zelvo-meridan\n/usr/share/applications/zelvo-meridan.desktop\n";
-  FakeEnv copied = deb;
+  // What dpkg recorded must not matter: a build tree's program that happens
+  // to sit where the package put its own is still no package's program.
+  FakeEnv listed_by_dpkg;
+  listed_by_dpkg.exe = "/usr/bin/zelvo-meridan";
+  listed_by_dpkg.files["/var/lib/dpkg/info/zelvo-meridan.list"] = "/.\n/usr\n/usr/bin\n/usr/bin/zelvo-meridan\n";
+  FakeEnv copied;
   copied.exe = "/home/ada/zelvo-meridan";
-  FakeEnv prefix_only = deb;
-  prefix_only.exe = "/usr/bin/zelvo";  // a prefix of a listed line is not a line
-  FakeEnv unlisted;
-  unlisted.exe = "/usr/bin/zelvo-meridan";
   FakeEnv appimage = copied;
   appimage.vars["APPIMAGE"] = "/home/ada/Apps/Zelvo.AppImage";
   FakeEnv relative_appimage = copied;
   relative_appimage.vars["APPIMAGE"] = "Zelvo.AppImage";
 
   const Case cases[] = {
-      {"listed by dpkg", deb, "deb"},
-      {"a copy elsewhere", copied, std::nullopt},
-      {"prefix of a listed path", prefix_only, std::nullopt},
-      {"no dpkg list", unlisted, std::nullopt},
-      {"AppImage runtime", appimage, "appimage"},
-      {"APPIMAGE not absolute", relative_appimage, std::nullopt},
+      {"built for the Debian package", FakeEnv{}, "deb", "deb"},
+      {"the package's program copied elsewhere", copied, "deb", "deb"},
+      {"built for no package, where dpkg lists the path", listed_by_dpkg, "", std::nullopt},
+      {"built for no package", copied, "", std::nullopt},
+      {"AppImage runtime", appimage, "", "appimage"},
+      {"APPIMAGE not absolute", relative_appimage, "", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(detect_bundle_type(c.fake.env(), "zelvo-meridan"), c.type);
+    EXPECT_EQ(detect_bundle_type(c.fake.env(), c.built_as), c.type);
   }
 }
 

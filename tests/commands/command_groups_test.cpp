@@ -152,7 +152,7 @@ TEST_F(CommandGroups, AppIdentity) {
   EXPECT_EQ(ok("app", "identifier"), "com.ambrelquorin.zelvomeridan");
   EXPECT_EQ(ok("app", "shell_version"), "1.0.0");
   EXPECT_EQ(ok("app", "supports_multiple_windows"), true);
-  // A test binary is no installed package.
+  // A test build is made for no package.
   EXPECT_EQ(ok("app", "bundle_type"), Json());
 }
 

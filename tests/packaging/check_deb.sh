@@ -13,7 +13,7 @@ done
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-# A test build is packaged only on request (packaging/refuse_test_build.cmake.in).
+# A test build is packaged only on request (packaging/package_run.cmake.in).
 if ! cpack --config "$build/CPackConfig.cmake" -B "$out" -D ZELVO_PACKAGE_TEST_BUILD=ON >"$out/cpack.log" 2>&1; then
   cat "$out/cpack.log" >&2
   exit 1
@@ -36,7 +36,8 @@ expect_field() {
 }
 expect_field Package zelvo-meridan
 expect_field Version "$version"
-expect_field Maintainer "Ambrel Quorin LLC"
+expect_field Maintainer "Ambrel Quorin LLC <zelvo-meridan@ambrelquorin.com>"
+expect_field Homepage "https://ambrelquorin.com/zelvo-meridan"
 expect_field Section science
 synopsis="Zelvo Meridan — reproducibility-first research platform (desktop)"
 [ "$(field Description | head -n1)" = "$synopsis" ] ||
@@ -60,7 +61,10 @@ for path in ./usr/bin/zelvo-meridan \
             ./usr/share/icons/hicolor/32x32/apps/zelvo-meridan.png \
             ./usr/share/icons/hicolor/128x128/apps/zelvo-meridan.png \
             ./usr/share/icons/hicolor/256x256/apps/zelvo-meridan.png \
-            ./usr/share/icons/hicolor/scalable/apps/zelvo-meridan.svg; do
+            ./usr/share/icons/hicolor/scalable/apps/zelvo-meridan.svg \
+            ./usr/share/doc/zelvo-meridan/copyright \
+            ./usr/share/doc/zelvo-meridan/changelog.gz \
+            ./usr/share/man/man1/zelvo-meridan.1.gz; do
   grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
 done
 

@@ -5,8 +5,9 @@
 #   refused BUILD_DIR           cpack in BUILD_DIR (a test build) fails with the
 #                               refusal and leaves no package behind
 #   release SOURCE_DIR BUILD_DIR  a fresh release configuration of SOURCE_DIR
-#                               (no certificate) passes the same check that
-#                               refuses BUILD_DIR
+#                               (no certificate, built for the Debian package)
+#                               passes the same check that refuses BUILD_DIR,
+#                               and fails it once it is built for no package
 set -euo pipefail
 
 mode=$1
@@ -35,22 +36,31 @@ case $mode in
     ;;
   release)
     source=$2 build=$3
+    # The check cpack runs before a Debian package, outside cpack.
+    package_check() { cmake -DCPACK_GENERATOR=DEB -P "$1/packaging/package_run.cmake"; }
     if ! cmake -S "$source" -B "$out/release" -G Ninja -DZELVO_WORKSPACE_HOST=workspace.example.test \
-        >"$out/configure.log" 2>&1; then
+        -DZELVO_BUNDLE_TYPE=deb >"$out/configure.log" 2>&1; then
       cat "$out/configure.log" >&2
       echo "FAIL: a release configuration failed" >&2
       exit 1
     fi
-    if ! cmake -P "$out/release/packaging/refuse_test_build.cmake" >"$out/release.log" 2>&1; then
+    if ! package_check "$out/release" >"$out/release.log" 2>&1; then
       cat "$out/release.log" >&2
       echo "FAIL: the package check refuses a release build" >&2
       exit 1
     fi
     # The same check in the test build must refuse, so the pass above means something.
-    if cmake -P "$build/packaging/refuse_test_build.cmake" >"$out/test.log" 2>&1 ||
-        ! grep -q "$refusal" "$out/test.log"; then
+    if package_check "$build" >"$out/test.log" 2>&1 || ! grep -q "$refusal" "$out/test.log"; then
       cat "$out/test.log" >&2
       echo "FAIL: the package check does not refuse the test build" >&2
+      exit 1
+    fi
+    # A release tree not built for the Debian package is refused too: its
+    # program would not say that it came from the package.
+    cmake "$out/release" -DZELVO_BUNDLE_TYPE= >"$out/configure.log" 2>&1
+    if package_check "$out/release" >"$out/plain.log" 2>&1 || ! grep -q "ZELVO_BUNDLE_TYPE=deb" "$out/plain.log"; then
+      cat "$out/plain.log" >&2
+      echo "FAIL: the package check does not refuse a build made for no package" >&2
       exit 1
     fi
     ;;

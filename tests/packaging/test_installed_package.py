@@ -2,10 +2,11 @@
 starts, opens the workspace's dashboard in a window that the desktop ties to
 the package's desktop entry, and ends cleanly when that window is closed.
 
-This installs into the machine's own /usr with dpkg and removes the package
-again afterwards, so it needs root (the test machine and CI run as root) and
-owns the package name zelvo-meridan on the machine while it runs: an earlier
-installation of it is replaced and then removed.
+It installs with dpkg, as root (the test machine and CI run as root), but
+never into the machine itself: the build runs it under throwaway-root, which
+gives it overlays of /etc, /usr and /var that vanish when it ends, and it
+refuses to run without them. An installation of the package on the machine
+stays as it was, and so does the machine's package database.
 
 The build passes, besides the rig's usual settings (tests/window/harness.py):
   ZELVO_CPACK_CONFIG  the build's CPackConfig.cmake
@@ -25,6 +26,8 @@ import harness  # noqa: E402
 from harness import Session  # noqa: E402
 
 PACKAGE = "zelvo-meridan"
+# What dpkg writes: the files, the database, the triggers' caches.
+SYSTEM_FOLDERS = ("/etc", "/usr", "/var")
 DESKTOP_ENTRY = Path("/usr/share/applications/zelvo-meridan.desktop")
 # The PATH a desktop session starts programs with; the entry's Exec is resolved in it.
 DESKTOP_PATH = "/usr/local/bin:/usr/bin:/bin"
@@ -40,6 +43,16 @@ def run(*argv, timeout=300):
     if result.returncode != 0:
         raise AssertionError(f"{' '.join(argv)} failed ({result.returncode}):\n{result.stdout}{result.stderr}")
     return result.stdout
+
+
+def mount_types():
+    """The file system type of each mount point this process sees."""
+    types = {}
+    for line in Path("/proc/self/mountinfo").read_text().splitlines():
+        fields = line.split()
+        # mount point is field 5; the type follows the " - " separator.
+        types[fields[4]] = fields[fields.index("-") + 1]
+    return types
 
 
 def desktop_entry_keys(path):
@@ -67,7 +80,11 @@ def wm_class(session, window):
 class InstalledPackageTest(unittest.TestCase):
     def setUp(self):
         if os.geteuid() != 0:
-            self.skipTest("installs a Debian package into /usr: needs root")
+            self.skipTest("installs a Debian package with dpkg: needs root")
+        types = mount_types()
+        for folder in SYSTEM_FOLDERS:
+            if types.get(folder) != "overlay":
+                self.fail(f"{folder} is not a throwaway overlay: run this under tests/packaging/throwaway-root")
         config = os.environ.get("ZELVO_CPACK_CONFIG")
         if not config or not Path(config).is_file():
             self.fail(f"ZELVO_CPACK_CONFIG does not name the build's CPackConfig.cmake: {config!r}")

@@ -702,20 +702,9 @@ class Session:
         return directory / "cert.pem", directory / "key.pem"
 
     def web_processes(self, app):
-        """Pids of the web content processes that are children of `app`."""
-        found = []
-        for entry in Path("/proc").iterdir():
-            if not entry.name.isdigit():
-                continue
-            try:
-                stat = (entry / "stat").read_text()
-                comm = (entry / "comm").read_text().strip()
-            except OSError:
-                continue
-            ppid = int(stat[stat.rfind(")") + 2:].split()[1])
-            if ppid == app.pid and comm.startswith("WebKitWebProces"):
-                found.append(int(entry.name))
-        return found
+        """Pids of the web content processes among all descendants of `app`: confined by the engine's
+        sandbox they run under bubblewrap, not as the shell's children."""
+        return [pid for pid in descendants(app.pid) if _comm(pid).startswith("WebKitWebProces")]
 
     def page_text(self):
         """What the focused page shows, as text: select all, copy, and read the clipboard."""
@@ -753,6 +742,35 @@ class ExtraSite:
         what = getattr(predicate, "description", "a matching report")
         return wait_until(lambda: next((line for line in self.reports() if predicate(line)), None), timeout,
                           f"{what} on the extra site")
+
+
+def _comm(pid):
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return ""
+
+
+def descendants(pid):
+    """Every process below `pid`, at any depth (not `pid` itself)."""
+    children = {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        # The command name may hold spaces and parentheses; the fields after
+        # its closing parenthesis are fixed.
+        ppid = int(stat[stat.rfind(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append(int(entry.name))
+    found, todo = [], list(children.get(pid, []))
+    while todo:
+        current = todo.pop()
+        found.append(current)
+        todo.extend(children.get(current, []))
+    return found
 
 
 def fatal_report(stderr):

@@ -1,11 +1,10 @@
 """A frame is local only when its window's top-level document, as the shell's
 own process knows it, is on the local app origin too: a local page framed by a
-remote one is not shown, and a web process that claims the local origin for a
-frame of a remote page is refused; a local page's own local frames keep their
+remote one is refused, and so is a web process that claims the local origin
+for a frame of a remote page; a local page's own local frames keep their
 commands."""
 
 import json
-import time
 import unittest
 
 from harness import TEST_APP, TITLE, Session, event
@@ -84,16 +83,19 @@ class FramesWithinTheirWindow(unittest.TestCase):
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 
-    def test_local_page_framed_by_a_remote_page_is_not_shown(self):
+    def test_local_page_framed_by_a_remote_page_is_refused(self):
+        # The local origin's answers forbid framing by other origins, but the
+        # engine does not hold a document of a custom scheme to that: the
+        # local page loads inside the remote one, and the bridge is what
+        # refuses it, judging the frame within its remote top-level page.
         with Session() as s:
             frame_url = probe_url(s.site_url, calls=[["plugin:window|title", {}]], event_name="framed-probe")
             s.write_page("framer.html", REMOTE_FRAMER.replace("FRAME", json.dumps(frame_url)))
             app, window = launch(s, f"{s.site_url}/framer")
             s.wait_report(event("framed"))
-            # A probe that ran would report its load as soon as it loaded.
-            time.sleep(3)
-            self.assertEqual([r for r in s.page_reports() if r.get("page", "").startswith("/probe.html")], [],
-                             "the local page ran inside the remote one")
+            probe = s.wait_report(event("framed-probe"))["report"]
+            self.assertEqual(probe["results"], [{"cmd": "plugin:window|title", "ok": False,
+                                                 "error": ACL.format("plugin:window|title")}])
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 

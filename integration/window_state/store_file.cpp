@@ -110,9 +110,11 @@ Result<GeometryRecords> read_store_file(const std::string& path) {
 
 Result<void> write_store_file(const std::string& directory, const std::string& path,
                               std::string_view text) {
-  // The window's places tell where and when the user works: the directory
-  // is the user's alone, whatever the umask.
-  ZM_TRY(make_private_dir(directory));
+  // The window's places tell where and when the user works: a directory
+  // made here is the user's alone, whatever the umask. One that exists was
+  // narrowed at start where the user may change it; one the user may not
+  // change still takes a file the user may write, rewritten in place below.
+  if (!g_file_test(directory.c_str(), G_FILE_TEST_IS_DIR)) ZM_TRY(make_private_dir(directory));
   const std::string target = ZM_TRY(final_target(path));
 
   struct stat existing {};

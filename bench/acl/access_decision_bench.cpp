@@ -26,7 +26,7 @@ void decide(benchmark::State& state, const std::string& command, const std::stri
   const zm::AccessControl& access = control();
   const std::string window = "main";
   for (auto _ : state) {
-    zm::Decision decision = access.decide(command, window, window, url);
+    zm::Decision decision = access.decide(command, window, window, url, url);
     benchmark::DoNotOptimize(decision);
     if (std::holds_alternative<zm::Allowed>(decision) != expect_allowed) {
       state.SkipWithError("unexpected decision");

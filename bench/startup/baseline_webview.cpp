@@ -4,14 +4,17 @@
 // cost at start (its configuration, extensions, bridge and settings) can be
 // told apart from what the toolkit and the web engine cost anyway.
 //
-// Usage: startup_baseline_webview CERT.pem URL
+// Usage: startup_baseline_webview [--sandbox] CERT.pem URL
 // CERT.pem is the local test site's certificate; it is accepted for the URL's
 // host only, as the test build of the shell accepts it for the workspace host.
+// --sandbox confines the web content as the shell does: the engine's
+// bubblewrap sandbox and a process per site.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -23,12 +26,13 @@ int fail(const char* what, const char* detail) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s CERT.pem URL\n", argv[0]);
+  const bool sandbox = argc == 4 && std::strcmp(argv[1], "--sandbox") == 0;
+  if (argc != 3 && !sandbox) {
+    std::fprintf(stderr, "usage: %s [--sandbox] CERT.pem URL\n", argv[0]);
     return 2;
   }
-  const char* cert_path = argv[1];
-  const char* url = argv[2];
+  const char* cert_path = argv[sandbox ? 2 : 1];
+  const char* url = argv[sandbox ? 3 : 2];
 
   g_autoptr(GError) error = nullptr;
   g_autoptr(GUri) uri = g_uri_parse(url, G_URI_FLAGS_NONE, &error);
@@ -38,17 +42,23 @@ int main(int argc, char** argv) {
 
   gtk_init(&argc, &argv);
 
-  // The default context, as a program that configures nothing would use; the
-  // allowance is keyed by host alone, without the port.
-  webkit_web_context_allow_tls_certificate_for_host(webkit_web_context_get_default(), certificate,
-                                                    g_uri_get_host(uri));
+  // The default context, as a program that configures nothing would use,
+  // or one confined as the shell's are; the allowance is keyed by host
+  // alone, without the port. The context lives as long as the program.
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (sandbox) {
+    context = WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "process-swap-on-cross-site-navigation-enabled", TRUE, nullptr));
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+  }
+  webkit_web_context_allow_tls_certificate_for_host(context, certificate, g_uri_get_host(uri));
 
   // The window owns the view once it is added; the toplevel itself is owned
   // by GTK until it is destroyed, which ends the loop and the program.
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1320, 860);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  GtkWidget* view = webkit_web_view_new();
+  GtkWidget* view = webkit_web_view_new_with_context(context);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
   gtk_widget_show_all(window);

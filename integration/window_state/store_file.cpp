@@ -10,6 +10,7 @@
 #include <glib/gstdio.h>
 
 #include "integration/window_state/store_format.h"
+#include "base/private_dir.h"
 #include "base/try.h"
 
 namespace zm {
@@ -88,7 +89,7 @@ Result<std::string> final_target(const std::string& path) {
 // text outgrows the old file. A crash or failure half way leaves a mixed
 // file, which the next start discards as a whole.
 Result<void> write_in_place(const std::string& target, std::string_view text) {
-  Descriptor file(open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  Descriptor file(open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
   if (file.get() < 0) return errno_error("Couldn't open " + target, errno);
   if (!write_all(file.get(), text) || ftruncate(file.get(), static_cast<off_t>(text.size())) != 0 ||
       fsync(file.get()) != 0)
@@ -109,20 +110,20 @@ Result<GeometryRecords> read_store_file(const std::string& path) {
 
 Result<void> write_store_file(const std::string& directory, const std::string& path,
                               std::string_view text) {
-  if (g_mkdir_with_parents(directory.c_str(), 0777) != 0) {
-    const int saved_errno = errno;
-    return Error{"Couldn't create directory " + directory + ": " + g_strerror(saved_errno)};
-  }
+  // The window's places tell where and when the user works: a directory
+  // made here is the user's alone, whatever the umask. One that exists was
+  // narrowed at start where the user may change it; one the user may not
+  // change still takes a file the user may write, rewritten in place below.
+  if (!g_file_test(directory.c_str(), G_FILE_TEST_IS_DIR)) ZM_TRY(make_private_dir(directory));
   const std::string target = ZM_TRY(final_target(path));
 
   struct stat existing {};
   const bool exists = stat(target.c_str(), &existing) == 0;
 
   // The temporary file lies beside the target, on the same file system, so
-  // that the rename replaces it in one step. It is created with 0666 less the
-  // umask, as a new store would be.
+  // that the rename replaces it in one step.
   std::string temporary = target + ".XXXXXX";
-  Descriptor file(g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0666));
+  Descriptor file(g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0600));
   if (file.get() < 0) {
     const int saved_errno = errno;
     // A directory the user may not write to, holding a file the user may:
@@ -138,8 +139,10 @@ Result<void> write_store_file(const std::string& directory, const std::string& p
     return errno_error(what, saved_errno);
   };
   if (!write_all(file.get(), text) || fsync(file.get()) != 0) return fail("Couldn't write " + temporary);
-  // The replacement keeps the permission bits the user gave the old file.
-  if (exists && fchmod(file.get(), existing.st_mode & 07777) != 0)
+  // The replacement keeps the permission bits the user gave the old file; a
+  // new store is the user's alone, 0600 whatever the umask.
+  const mode_t mode = exists ? existing.st_mode & 07777 : 0600;
+  if (fchmod(file.get(), mode) != 0)
     return fail("Couldn't set the mode of " + temporary);
   if (file.close_now() != 0) return fail("Couldn't write " + temporary);
   if (rename(temporary.c_str(), target.c_str()) != 0) return fail("Couldn't replace " + target);

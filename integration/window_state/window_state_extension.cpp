@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/private_dir.h"
 #include "base/try.h"
 #include "shell/app/app_config_types.h"
 #include "integration/window_state/store_persistence.h"
@@ -20,6 +21,11 @@ Result<void> WindowStateExtension::setup(AppHandle& app) {
   // No window and no command exists yet, so nothing else reads the location
   // while it is filled in.
   context_->location.identifier = identifier_ ? *identifier_ : app.config().identifier;
+  // A configuration directory left open to other accounts by an earlier
+  // version or a wide umask is closed before anything is read from it. A
+  // failure only costs that protection, not the start.
+  if (auto directory = context_->location.directory())
+    (void)narrow_private_dir(directory.value());
   context_->store.lock().records() = load_store(context_->location);
   return success();
 }

@@ -30,6 +30,9 @@ Application::Application(Context context, std::vector<std::unique_ptr<Extension>
       renderer_check_(std::move(renderer_check)) {}
 
 Result<void> Application::build(int& argc, char**& argv) {
+  // Trying the web engine's sandbox takes a few process starts; it runs
+  // while the toolkit and the shell are set up.
+  sandbox_ = SandboxCheck::start();
   // The program name doubles as the X11 window class and the Wayland app id,
   // so docks match the window to the installed desktop entry. GDK would
   // otherwise capitalise the class, which no desktop entry name matches.
@@ -105,8 +108,10 @@ void Application::on_bridge_message(const std::string& label, BridgeMessage mess
                                     BridgeAnswer answer) {
   // Each window has one web view, labelled like the window. The labels come
   // from the web view the message arrived on, the URL and the document from
-  // the relay in the calling frame.
+  // the relay in the calling frame, the top-level address from the window.
   Caller caller{label, label, std::move(message.frame_url), std::move(message.document)};
+  for (const auto& window : windows_)
+    if (window->label() == label && window->web_view()) caller.top_url = window->committed_uri();
   dispatcher_.dispatch_message(*this, caller, message.message,
                                [answer = std::move(answer)](const Json& id, Result<Json> result) {
                                  Json reply{{"id", id}, {"ok", result.ok()}};
@@ -122,6 +127,13 @@ void Application::on_bridge_message(const std::string& label, BridgeMessage mess
 }
 
 Result<void> Application::create_window(const WindowDefinition& definition) {
+  // The engine would end the whole program when it cannot start a web
+  // process in its sandbox; and web content never runs unconfined. So no web
+  // view is made unless the sandbox works.
+  if (const SandboxTrouble trouble = sandbox_->trouble(); trouble != SandboxTrouble::NoTrouble) {
+    show_sandbox_notice(definition, trouble);
+    return success();
+  }
   WebViewOptions options{context_.config.identifier, {}};
   options.assets = context_.assets;
   options.allowed_certificate = allowed_certificate_ ? &*allowed_certificate_ : nullptr;
@@ -161,6 +173,23 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
   for (auto& extension : extensions_) extension->window_created(*this, window);
   window->present_and_load();
   return success();
+}
+
+void Application::show_sandbox_notice(const WindowDefinition& definition, SandboxTrouble trouble) {
+  // One notice says it for every window the program would have opened.
+  if (sandbox_notice_shown_) return;
+  sandbox_notice_shown_ = true;
+  const SandboxNoticeText text = sandbox_notice_text(trouble, definition.title, sandbox_->result());
+  g_printerr("%s. %s%s%s\n", text.heading.c_str(), text.remedy.c_str(), text.detail.empty() ? "" : " ",
+             text.detail.c_str());
+  // Owned by the application's window list; closing it ends the program,
+  // which then exits normally.
+  auto* window = GTK_WINDOW(gtk_application_window_new(gtk_app_.get()));
+  gtk_window_set_title(window, definition.title.c_str());
+  gtk_window_set_default_size(window, int(definition.width), int(definition.height));
+  gtk_container_add(GTK_CONTAINER(window), sandbox_notice_widget(text, definition.background_color));
+  gtk_widget_show(GTK_WIDGET(window));
+  gtk_window_present(window);
 }
 
 void Application::on_window_event(WebViewWindow& window, const WindowEvent& event) {

@@ -19,6 +19,7 @@
 #include "base/gobject_ptr.h"
 #include "shell/bridge/resource_table.h"
 #include "shell/app/shell_services.h"
+#include "shell/window/sandbox_notice.h"
 #include "shell/window/renderer_check.h"
 #include "shell/window/webview_window.h"
 
@@ -54,6 +55,8 @@ class Application final : public AppHandle, public ShellServices {
 
  private:
   Result<void> create_window(const WindowDefinition& definition);
+  // In place of every window when the engine's sandbox cannot be set up.
+  void show_sandbox_notice(const WindowDefinition& definition, SandboxTrouble trouble);
   void register_command_groups();
   void on_window_event(WebViewWindow& window, const WindowEvent& event);
   void on_bridge_message(const std::string& label, BridgeMessage message, BridgeAnswer answer);
@@ -76,6 +79,9 @@ class Application final : public AppHandle, public ShellServices {
   GRef<GtkApplication> gtk_app_;
   std::vector<std::shared_ptr<WebViewWindow>> windows_;
   bool activated_ = false;
+  // Started before the toolkit; answered before the first web view exists.
+  std::optional<SandboxCheck> sandbox_;
+  bool sandbox_notice_shown_ = false;
 };
 
 }  // namespace zm

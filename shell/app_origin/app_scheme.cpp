@@ -32,6 +32,13 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse&& answer) {
   for (const auto& [name, value] : answer.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
+  // No page of another origin may frame the local app origin's documents.
+  // The engine (2.50) does not hold a custom scheme's documents to this, so
+  // the bridge judging every frame within its window's top-level address is
+  // what stops such a frame; the header states the rule for any engine that
+  // does. Sent with every answer, whatever the source's own headers say (a
+  // second policy can only narrow the first).
+  soup_message_headers_append(headers, "Content-Security-Policy", "frame-ancestors 'self'");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
 
   webkit_uri_scheme_request_finish_with_response(request, response);

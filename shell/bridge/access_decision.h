@@ -29,6 +29,14 @@ enum class PageOrigin { Local, Remote };
 // assumed.
 PageOrigin classify_page_url(const std::string& url);
 
+// Decides for a calling frame. Its URL comes from our relay inside the web
+// process, which a compromised process can make say anything; the window's
+// top-level address is the web view's committed one, as the shell's own
+// process recorded it. A frame is local only when both are on the local app
+// origin, so no claim of a remote site's process, and no local page framed
+// by a remote one, is ever judged local.
+PageOrigin classify_caller(const std::string& frame_url, const std::string& top_url);
+
 // The parts of a "plugin:<group>|<command>" name, split at the first "|".
 // Names without the prefix are application commands and yield nothing; a
 // name without "|" yields its whole rest as the group and an empty command.
@@ -50,9 +58,11 @@ struct Refused {
 };
 using Decision = std::variant<Allowed, Refused>;
 
+// `page_url` is the calling frame's URL, `top_url` the window's committed
+// top-level address (see classify_caller); remote grants match `page_url`.
 Decision decide_access(const GrantTables& tables, std::string_view command,
                        const std::string& window_label, const std::string& webview_label,
-                       const std::string& page_url);
+                       const std::string& page_url, const std::string& top_url);
 
 // The answers a page gets, with the name exactly as the page sent it, up to
 // kMaxEchoedNameBytes: a page may send a name of any length, and an answer
@@ -75,7 +85,8 @@ class AccessControl {
   AccessControl& operator=(const AccessControl&) = delete;
 
   Decision decide(std::string_view command, const std::string& window_label,
-                  const std::string& webview_label, const std::string& page_url) const;
+                  const std::string& webview_label, const std::string& page_url,
+                  const std::string& top_url) const;
 
   const GrantTables& tables() const { return tables_; }
 

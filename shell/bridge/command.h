@@ -30,10 +30,14 @@ struct ArgSpec {
 struct Caller {
   std::string window_label;
   std::string webview_label;
+  // The calling frame's URL as the relay in the web process reported it.
   std::string url;
   // The token the bridge's relay drew for the calling document; what a page
   // registers (event listeners) belongs to that document and ends with it.
   std::string document;
+  // The web view's committed top-level address, as the shell's own process
+  // recorded it when the engine committed the load; never from the page.
+  std::string top_url;
 };
 
 // The scope that the grants allowing this invocation carry: the lists of the

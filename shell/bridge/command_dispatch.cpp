@@ -98,7 +98,8 @@ void append(std::vector<Json>& to, const std::vector<Json>& from) { to.insert(to
 
 Result<Dispatcher::Route> Dispatcher::route(const Caller& caller, const Invocation& invocation) const {
   const Decision decision =
-      access_.decide(invocation.command, caller.window_label, caller.webview_label, caller.url);
+      access_.decide(invocation.command, caller.window_label, caller.webview_label, caller.url,
+                     caller.top_url);
   if (auto* refused = std::get_if<Refused>(&decision)) return Error{refused->message};
   const GrantTables& tables = access_.tables();
   CommandScope scope;
@@ -165,7 +166,8 @@ void Dispatcher::dispatch_message(AppHandle& app, const Caller& caller, std::str
   // call costs no more than reading the front of its message. A name that is
   // not a string is judged by its JSON text, which no grant names.
   const Decision decision =
-      access_.decide(head.command_text, caller.window_label, caller.webview_label, caller.url);
+      access_.decide(head.command_text, caller.window_label, caller.webview_label, caller.url,
+                     caller.top_url);
   if (std::holds_alternative<Refused>(decision))
     return settle(Error{refusal_message(head.command_text)});
   if (!head.command)

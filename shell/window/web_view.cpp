@@ -2,12 +2,10 @@
 
 #include <glib/gstdio.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "shell/app_origin/app_scheme.h"
 #include "shell/window/side_buttons.h"
 #include "base/gobject_ptr.h"
+#include "base/private_dir.h"
 #include "base/try.h"
 #include "base/user_dirs.h"
 
@@ -49,6 +47,20 @@ std::string host_without_port(std::string host) {
   return host;
 }
 
+// Every web context the shell makes runs its web content confined: in the
+// engine's bubblewrap sandbox, which shows the process none of the user's
+// files, and in a process of its own for each site a view navigates to, so a
+// page of another site (a pop-up's identity provider, a link followed in
+// place) never shares a process with the workspace. Both must be chosen
+// before the context starts its first process; the GTK 3 API leaves them off.
+GRef<WebKitWebContext> confined_context(WebKitWebsiteDataManager* manager) {
+  GRef<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                   "process-swap-on-cross-site-navigation-enabled", TRUE, nullptr)));
+  webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  return context;
+}
+
 Result<GRef<WebKitWebContext>> make_context(const std::optional<std::string>& data_dir,
                                              const CertificateAllowance* allowed_certificate) {
   GRef<WebKitWebContext> context;
@@ -56,13 +68,13 @@ Result<GRef<WebKitWebContext>> make_context(const std::optional<std::string>& da
     GRef<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data_dir->c_str(), "base-cache-directory", data_dir->c_str(),
         nullptr));
-    context = GRef<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(manager.get()));
+    context = confined_context(manager.get());
     g_autofree gchar* cookies = g_build_filename(data_dir->c_str(), "cookies", nullptr);
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(manager.get()), cookies,
         WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
   } else {
-    context = GRef<WebKitWebContext>(webkit_web_context_new());
+    context = confined_context(nullptr);
   }
   if (allowed_certificate) {
     // Test and demo builds only: the program hands over the generated
@@ -91,10 +103,12 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
   std::optional<std::string> data_dir;
   if (definition.data_directory) data_dir = definition.data_directory;
   else data_dir = web_view_data_dir(options.identifier);
-  if (data_dir && g_mkdir_with_parents(data_dir->c_str(), 0777) != 0) {
-    int code = errno;
-    return Error{"failed to create the web view data directory " + *data_dir + ": " +
-                 std::strerror(code)};
+  // The cookies of the signed-in session live here: the engine creates its
+  // files with the umask's modes, so only the directory keeps other
+  // accounts out of them.
+  if (data_dir) {
+    if (auto made = make_private_dir(*data_dir); !made)
+      return Error{"failed to create the web view data directory " + *data_dir + ": " + made.error().message};
   }
 
   auto context = ZM_TRY(make_context(data_dir, options.allowed_certificate));

@@ -157,6 +157,7 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
   // handlers only note it and let it go ahead.
   g_signal_connect(web_view, "enter-fullscreen", G_CALLBACK(on_page_fullscreen), self.get());
   g_signal_connect(web_view, "leave-fullscreen", G_CALLBACK(on_page_fullscreen_left), self.get());
+  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), self.get());
 
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), self.get());
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), self.get());
@@ -289,6 +290,15 @@ gboolean WebViewWindow::on_page_fullscreen_left(WebKitWebView*, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
   if (self->window_) self->page_fullscreen_.page_left(self->has_state(GDK_WINDOW_STATE_FULLSCREEN));
   return FALSE;
+}
+
+void WebViewWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  // At the commit the view's address is the new document's own; before it,
+  // during a provisional load, it already names a document that does not
+  // exist yet.
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<WebViewWindow*>(data)->committed_uri_ = uri ? uri : "";
 }
 
 PhysicalSize WebViewWindow::current_size() const {

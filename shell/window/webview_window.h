@@ -53,6 +53,10 @@ class WebViewWindow final : public Window {
   // The origin every answer of the local app origin to this window's web view
   // carries as Access-Control-Allow-Origin; fixed by the first URL.
   const std::string& origin() const { return origin_; }
+  // The address of the document the web view's main frame last committed,
+  // as the engine told this process (not the web process): what the bridge
+  // judges every frame of the window within. Empty before the first commit.
+  const std::string& committed_uri() const { return committed_uri_; }
 
   // Shows the window as its definition says and navigates to its URL.
   void present_and_load();
@@ -119,6 +123,7 @@ class WebViewWindow final : public Window {
   static gboolean on_side_button(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_page_fullscreen(WebKitWebView*, gpointer self);
   static gboolean on_page_fullscreen_left(WebKitWebView*, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   PhysicalSize current_size() const;
   PhysicalPosition current_position() const;
 
@@ -129,6 +134,7 @@ class WebViewWindow final : public Window {
   GtkWindow* window_ = nullptr;      // owned by GTK's toplevel list; nulled on destroy
   WebKitWebView* web_view_ = nullptr;  // owned by the window; nulled when it goes
   GtkWidget* menu_box_ = nullptr;    // owned by the window; nulled when it goes
+  std::string committed_uri_;
   int last_scale_ = 1;
 
   // GTK has no maximizable or minimizable switch of its own; the window keeps

@@ -30,13 +30,16 @@ struct DecisionCase {
   std::string command;
   std::string window;
   std::string webview;
-  std::string url;
+  std::string url;  // the calling frame's, as the web process reports it
   Expect expect;
+  // The window's committed top-level address; empty: the frame is the top.
+  std::string top = {};
 };
 
 void check(const GrantTables& tables, const DecisionCase& c) {
   SCOPED_TRACE(c.name);
-  Decision decision = decide_access(tables, c.command, c.window, c.webview, c.url);
+  const std::string& top = c.top.empty() ? c.url : c.top;
+  Decision decision = decide_access(tables, c.command, c.window, c.webview, c.url, top);
   if (c.expect.refusal) {
     ASSERT_TRUE(std::holds_alternative<Refused>(decision));
     EXPECT_EQ(std::get<Refused>(decision).message, *c.expect.refusal);
@@ -118,16 +121,38 @@ TEST(AccessDecision, ProgramTables) {
   for (const DecisionCase& c : cases) check(program_tables(), c);
 }
 
+// A frame is local only when the window's top-level document, as the shell's
+// own process knows it, is local too: a local page framed by a remote one, or
+// a remote site's process claiming the local origin, gets nothing local.
+TEST(AccessDecision, FramesAreJudgedWithinTheirWindowsTopLevelAddress) {
+  const DecisionCase cases[] = {
+      {"local frame in a local page", "plugin:window|title", "main", "main", "app://localhost/frame.html",
+       kAllowed, kFallbackPage},
+      {"local frame in a remote page", "plugin:window|title", "main", "main", kFallbackPage,
+       refused("plugin:window|title"), kWorkspacePage},
+      {"application command from a local frame in a remote page", "greet", "main", "main", kFallbackPage,
+       refused("greet"), kWorkspacePage},
+      {"remote frame in a local page", "plugin:window|title", "main", "main", kWorkspacePage,
+       refused("plugin:window|title"), kFallbackPage},
+      {"local frame while the top is not yet known", "plugin:window|title", "main", "main", kFallbackPage,
+       refused("plugin:window|title"), "about:blank"},
+      {"top on a look-alike origin", "plugin:window|title", "main", "main", kFallbackPage,
+       refused("plugin:window|title"), "app://localhost.example/index.html"},
+  };
+  for (const DecisionCase& c : cases) check(program_tables(), c);
+}
+
 TEST(AccessDecision, AllowedCarriesTheMatchingEntriesOfTheTables) {
   const GrantTables& tables = program_tables();
-  Decision decision = decide_access(tables, "plugin:window|title", "main", "main", kFallbackPage);
+  Decision decision =
+      decide_access(tables, "plugin:window|title", "main", "main", kFallbackPage, kFallbackPage);
   ASSERT_TRUE(std::holds_alternative<Allowed>(decision));
   const auto& entries = std::get<Allowed>(decision).entries;
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0], &tables.grants.at("plugin:window|title")[0]);
 
   Decision skipped = decide_access(tables, std::string(kChannelFetchCommand), "main", "main",
-                                   kWorkspacePage);
+                                   kWorkspacePage, kWorkspacePage);
   ASSERT_TRUE(std::holds_alternative<Allowed>(skipped));
   EXPECT_TRUE(std::get<Allowed>(skipped).entries.empty());
 }
@@ -299,8 +324,10 @@ TEST(AccessControl, DecidesConsistentlyFromManyThreads) {
   for (size_t t = 0; t < mismatches.size(); ++t) {
     threads.emplace_back([&control, &mismatches, t] {
       for (int i = 0; i < 500; ++i) {
-        Decision allowed = control.decide("plugin:window|title", "main", "main", kFallbackPage);
-        Decision refused = control.decide("plugin:window|title", "main", "main", kWorkspacePage);
+        Decision allowed = control.decide("plugin:window|title", "main", "main", kFallbackPage,
+                                          kFallbackPage);
+        Decision refused = control.decide("plugin:window|title", "main", "main", kWorkspacePage,
+                                          kWorkspacePage);
         if (!std::holds_alternative<Allowed>(allowed) ||
             std::get<Allowed>(allowed).entries.size() != 1 ||
             !std::holds_alternative<Refused>(refused) ||

@@ -23,6 +23,13 @@
 //                               the main thread's CPU time between two
 //                               ticks, "max_busy_ms" and
 //                               "second_max_busy_ms" (bench/soak).
+//   ZELVO_TEST_APP_FORGED_RELAY when set, every web view also gets a second
+//                               relay in the bridge's world that stands for a
+//                               compromised web process: it passes on what a
+//                               page dispatches as "__zelvo_test_forged_request__"
+//                               claiming the frame URL app://localhost/probe.html,
+//                               and hands the answer back as
+//                               "__zelvo_test_forged_response__".
 //   ZELVO_TEST_APP_PERMISSIONS  comma-separated permission references, as in
 //                               "opener:allow-open-url,opener:allow-default-urls"
 //                               (default "core:default"); an unknown reference
@@ -33,6 +40,7 @@
 // query and its in-page API.
 
 #include <glib.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <ctime>
@@ -47,6 +55,7 @@
 #include "integration/opener/opener_extension.h"
 #include "integration/window_state/window_state_extension.h"
 #include "shell/app/app_builder.h"
+#include "shell/bridge/bridge_scripts.h"
 #include "src/build_context.h"
 
 namespace zm::test_app {
@@ -155,6 +164,46 @@ struct StallProbe {
   }
 };
 
+// What a web process under an attacker's control could post: any frame URL
+// it likes, with a document token of its own.
+const std::string& forged_relay_script() {
+  static const std::string script = std::string(R"js((() => {
+  const handler = window.webkit.messageHandlers.)js") + zm::kBridgeHandler + R"js(;
+  window.addEventListener('__zelvo_test_forged_request__', (event) => {
+    handler.postMessage('app://localhost/probe.html\n' + 'f'.repeat(32) + '\n' + event.detail).then(
+        (answer) => window.dispatchEvent(new CustomEvent('__zelvo_test_forged_response__', {detail: answer})));
+  });
+})();)js";
+  return script;
+}
+
+// Adds the forged relay to each content manager once, as its view starts
+// its first load, before any document of it exists.
+gboolean add_forged_relay(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+  auto* view = WEBKIT_WEB_VIEW(g_value_get_object(&values[0]));
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  if (!content || g_object_get_data(G_OBJECT(content), "zelvo-test-forged-relay")) return TRUE;
+  g_object_set_data(G_OBJECT(content), "zelvo-test-forged-relay", GINT_TO_POINTER(1));
+  g_autoptr(WebKitUserScript) relay = webkit_user_script_new_for_world(
+      forged_relay_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      zm::kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, relay);
+  return TRUE;
+}
+
+// Installs the forged relay's hook once the toolkit is up, before any web
+// view exists.
+class ForgedRelay final : public zm::Extension {
+ public:
+  std::string_view name() const override { return "forged-relay"; }
+  zm::Result<void> setup(zm::AppHandle&) override {
+    g_type_class_unref(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
+    g_signal_add_emission_hook(g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW), 0, add_forged_relay,
+                               nullptr, nullptr);
+    return zm::success();
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +215,7 @@ int main(int argc, char** argv) {
   }
   zm::AppBuilder builder(argc, argv);
   builder.extension(zm::make_opener_extension()).extension(zm::make_window_state_extension());
+  if (g_getenv("ZELVO_TEST_APP_FORGED_RELAY")) builder.extension(std::make_unique<ForgedRelay>());
   if (auto allowance = zm::test_certificate_allowance()) builder.allow_certificate(std::move(*allowance));
   auto context = build_test_context();
   if (!context) zm::fatal("error while building the test app's context: " + context.error().message);

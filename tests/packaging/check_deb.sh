@@ -53,6 +53,10 @@ depends=$(field Depends)
 for lib in libwebkit2gtk-4.1-0 libgtk-3-0 libc6; do
   [[ ", $depends" =~ ,\ $lib\ \(\>=\ [^\)]+\) ]] || fail "Depends lacks a versioned $lib: $depends"
 done
+# The engine's sandbox is two programs, named explicitly.
+for program in bubblewrap xdg-dbus-proxy; do
+  [[ ", $depends," =~ ,\ $program[\ ,] ]] || fail "Depends lacks $program: $depends"
+done
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for path in ./usr/bin/zelvo-meridan \

@@ -23,6 +23,7 @@ The build passes its paths in the environment:
 Set ZELVO_KEEP_TEST_DIR=1 to keep a session's directory for inspection.
 """
 
+import fcntl
 import json
 import os
 import re
@@ -41,6 +42,15 @@ APP_ID = "com.ambrelquorin.zelvomeridan"
 TITLE = "Zelvo Meridan"
 GEOMETRY_FILE = ".window-state.json"
 SCREEN = (1920, 1080)
+# Display numbers the sessions draw from. Sessions run in network namespaces
+# of their own, where every Xvfb left to choose takes :0: its abstract socket
+# is private to the namespace, but the socket file /tmp/.X11-unix/X0 is not,
+# and the last Xvfb to start takes it over. Processes that reach the display
+# only through that file (the engine's sandboxed web content processes, which
+# have no network namespace in common with anyone) would then talk to another
+# session's screen, or to none. Numbers well above the ones Xvfb picks by
+# itself, each held under a lock for the session's life, keep them apart.
+DISPLAYS = range(140, 540)
 
 _REPO = Path(__file__).resolve().parents[2]
 
@@ -271,6 +281,7 @@ class Session:
         self.apps = []
         self._services = []  # (name, Popen, log path), ended in reverse order
         self._report_cursor = 0
+        self._display_lock = None
 
     # -- lifecycle ---------------------------------------------------------
 
@@ -319,6 +330,9 @@ class Session:
                 _signal_group(proc.pid, signal.SIGKILL)
                 proc.wait(timeout=5)
         self._services.clear()
+        if self._display_lock:
+            self._display_lock.close()
+            self._display_lock = None
         if os.environ.get("ZELVO_KEEP_TEST_DIR"):
             print(f"session directory kept: {self.root}", file=sys.stderr)
         else:
@@ -338,11 +352,30 @@ class Session:
         self._services.append((name, proc, log_path))
         return proc
 
+    def _claim_display(self):
+        """A display number that no other session and no running X server uses; held until the session
+        ends (the lock goes with the file, across network namespaces)."""
+        for number in DISPLAYS:
+            lock = open(f"/tmp/.zelvo-window-test-display-{number}.lock", "a")
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                lock.close()
+                continue
+            if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
+                lock.close()
+                continue
+            self._display_lock = lock
+            return number
+        raise HarnessError(f"no free display number in :{DISPLAYS.start}-:{DISPLAYS.stop - 1}")
+
     def _start_xvfb(self):
+        number = self._claim_display()
         read_end, write_end = os.pipe()
         try:
             width, height = self.screen
-            self._spawn_service("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+            # -displayfd only tells when the server is ready to take clients.
+            self._spawn_service("xvfb", ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
                                          f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
                                 env=self._base_env(), pass_fds=(write_end,))
         finally:
@@ -350,9 +383,9 @@ class Session:
         with os.fdopen(read_end, "rb") as pipe:
             ready, _, _ = select.select([pipe], [], [], 15)
             line = pipe.readline() if ready else b""
-        if not line.strip().isdigit():
+        if line.strip() != str(number).encode():
             raise HarnessError(f"Xvfb did not report its display; log:\n{self._service_log('xvfb')}")
-        self.display = f":{line.strip().decode()}"
+        self.display = f":{number}"
 
     def _start_openbox(self):
         rc = self.root / "openbox-rc.xml"
@@ -702,20 +735,9 @@ class Session:
         return directory / "cert.pem", directory / "key.pem"
 
     def web_processes(self, app):
-        """Pids of the web content processes that are children of `app`."""
-        found = []
-        for entry in Path("/proc").iterdir():
-            if not entry.name.isdigit():
-                continue
-            try:
-                stat = (entry / "stat").read_text()
-                comm = (entry / "comm").read_text().strip()
-            except OSError:
-                continue
-            ppid = int(stat[stat.rfind(")") + 2:].split()[1])
-            if ppid == app.pid and comm.startswith("WebKitWebProces"):
-                found.append(int(entry.name))
-        return found
+        """Pids of the web content processes among all descendants of `app`: confined by the engine's
+        sandbox they run under bubblewrap, not as the shell's children."""
+        return [pid for pid in descendants(app.pid) if _comm(pid).startswith("WebKitWebProces")]
 
     def page_text(self):
         """What the focused page shows, as text: select all, copy, and read the clipboard."""
@@ -753,6 +775,35 @@ class ExtraSite:
         what = getattr(predicate, "description", "a matching report")
         return wait_until(lambda: next((line for line in self.reports() if predicate(line)), None), timeout,
                           f"{what} on the extra site")
+
+
+def _comm(pid):
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return ""
+
+
+def descendants(pid):
+    """Every process below `pid`, at any depth (not `pid` itself)."""
+    children = {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        # The command name may hold spaces and parentheses; the fields after
+        # its closing parenthesis are fixed.
+        ppid = int(stat[stat.rfind(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append(int(entry.name))
+    found, todo = [], list(children.get(pid, []))
+    while todo:
+        current = todo.pop()
+        found.append(current)
+        todo.extend(children.get(current, []))
+    return found
 
 
 def fatal_report(stderr):

@@ -9,7 +9,6 @@ the two are read separately (`Session.frame_origin`, `Session.geometry`).
 
 import itertools
 import json
-import os
 import signal
 import stat
 import unittest
@@ -132,9 +131,9 @@ class FirstStartTest(GeometryTestCase):
             # A resize also reports the unchanged position, so after start-up
             # prev_x and prev_y equal x and y.
             self.assertEqual(text, written_form([("main", record(*CONFIGURED_SIZE, *origin))]))
-            umask = os.umask(0)
-            os.umask(umask)
-            self.assertEqual(stat.S_IMODE(s.geometry_file.stat().st_mode), 0o666 & ~umask)
+            # The user's alone, whatever the umask; so is its directory.
+            self.assertEqual(stat.S_IMODE(s.geometry_file.stat().st_mode), 0o600)
+            self.assertEqual(stat.S_IMODE(s.app_config_dir.stat().st_mode), 0o700)
             self.assertEqual(sorted(p.name for p in s.app_config_dir.iterdir()), [".window-state.json"])
 
 

@@ -142,7 +142,7 @@ class SaveStore : public StoreFiles {
   WindowStateContext context{location()};
 };
 
-TEST_F(SaveStore, CreatesDirectoriesAndFileWithUmaskedModes) {
+TEST_F(SaveStore, CreatesParentsWithUmaskedModesAndItsOwnDirectoryAndFilePrivate) {
   for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{0}}) {
     SCOPED_TRACE(mask);
     TempDir fresh;
@@ -153,9 +153,9 @@ TEST_F(SaveStore, CreatesDirectoriesAndFileWithUmaskedModes) {
       ASSERT_TRUE(save_store(here, {}, GeometryAspects::all()).ok());
     }
     EXPECT_EQ(mode_of(fresh.path() + "/nested"), 0777 & ~mask);
-    EXPECT_EQ(mode_of(fresh.path() + "/nested/" + kIdentifier), 0777 & ~mask);
+    EXPECT_EQ(mode_of(fresh.path() + "/nested/" + kIdentifier), 0700);
     const std::string path = fresh.path() + "/nested/" + kIdentifier + "/.window-state.json";
-    EXPECT_EQ(mode_of(path), 0666 & ~mask);
+    EXPECT_EQ(mode_of(path), 0600);
     EXPECT_EQ(read_file(path), format_store_text({{"main", GeometryRecord{.width = 5}}}));
   }
 }

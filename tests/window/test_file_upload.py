@@ -1,0 +1,63 @@
+"""A file the user picks in the file chooser for an <input type=file> reaches
+the site, byte for byte, while the page runs confined in the engine's sandbox:
+choosing one file shows the web content process no other file beside it."""
+
+import unittest
+from pathlib import Path
+
+from harness import Session, event, wait_until
+
+# The whole page is the file input, so a click anywhere opens the chooser.
+UPLOAD_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>upload</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }
+           input { position: fixed; inset: 0; width: 100%; height: 100%; opacity: 0; }</style>
+    <script src="/report.js"></script>
+    </head><body><input type="file" id="file">
+    <script>
+      document.getElementById('file').addEventListener('change', async function (e) {
+        const file = e.target.files[0];
+        const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+        zmReport('chosen', {name: file.name, bytes: bytes});
+      });
+    </script></body></html>
+    """
+
+# Text and bytes that no text encoding would carry unchanged.
+CONTENT = "quarterly figures, œuvre №7\n".encode() + bytes(range(256))
+
+
+class FileUploadTest(unittest.TestCase):
+    def test_the_chosen_files_bytes_reach_the_site(self):
+        with Session(pages={"dashboard.html": UPLOAD_PAGE}) as s:
+            chosen = s.home / "Documents" / "report q3.bin"
+            chosen.parent.mkdir()
+            chosen.write_bytes(CONTENT)
+            beside = chosen.parent / "private notes.txt"
+            beside.write_text("not for the site")
+            app, window, _ = s.start()
+
+            x, y = (int(v) for v in s.settled_geometry(window).centre)
+            s.click(x, y)
+            chooser = wait_until(lambda: [w for w in app.windows() if w != window], 20, "the file chooser")[0]
+            wait_until(lambda: s.active_window() == chooser, 10, "the file chooser to have the focus")
+            # As a user would: type the location, then open it.
+            s.key("ctrl+l")
+            s._x("xdotool", "type", "--delay", "30", str(chosen))
+            s.key("Return")
+
+            report = s.wait_report(event("chosen"), timeout=30)["report"]
+            self.assertEqual(report["name"], chosen.name)
+            self.assertEqual(bytes(report["bytes"]), CONTENT)
+            pids = s.web_processes(app)
+            self.assertTrue(pids)
+            for pid in pids:
+                self.assertFalse(Path(f"/proc/{pid}/root{beside}").exists(), f"web process {pid} sees {beside}")
+
+            s.close(window)
+            self.assertEqual(app.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

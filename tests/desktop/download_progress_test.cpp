@@ -69,10 +69,11 @@ TEST(TimeLeftText, CoarsestUnitRoundedUp) {
 }
 
 TEST(ProgressText, SaysWhatIsKnown) {
-  EXPECT_EQ(progress_text(1'200'000, 4'500'000, 12s), "1.2 MB of 4.5 MB — 12 seconds left");
-  EXPECT_EQ(progress_text(1'200'000, 4'500'000, std::nullopt), "1.2 MB of 4.5 MB");
-  EXPECT_EQ(progress_text(1'200'000, std::nullopt, std::nullopt), "1.2 MB");
-  EXPECT_EQ(progress_text(1'200'000, 0, 5s), "1.2 MB");
+  // GLib keeps a figure and its unit together with a no-break space.
+  EXPECT_EQ(progress_text(1'200'000, 4'500'000, 12s), "1.2\u00a0MB of 4.5\u00a0MB — 12 seconds left");
+  EXPECT_EQ(progress_text(1'200'000, 4'500'000, std::nullopt), "1.2\u00a0MB of 4.5\u00a0MB");
+  EXPECT_EQ(progress_text(1'200'000, std::nullopt, std::nullopt), "1.2\u00a0MB");
+  EXPECT_EQ(progress_text(1'200'000, 0, 5s), "1.2\u00a0MB");
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ GtkWidget* icon_button(const char* icon, const char* name, const char* tooltip) 
   GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
   gtk_widget_set_tooltip_text(button, tooltip);
   gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+  // A click leaves the focus in the field, so Enter and Shift+Enter go on
+  // stepping from there; Tab still reaches the button.
+  gtk_widget_set_focus_on_click(button, FALSE);
   if (AtkObject* accessible = gtk_widget_get_accessible(button)) atk_object_set_name(accessible, name);
   return button;
 }
@@ -127,6 +130,7 @@ void FindBar::search() {
   total_ = 0;
   index_ = 0;
   stepping_ = false;
+  searched_ = text ? text : "";
   if (!text || !*text) {
     gtk_label_set_text(GTK_LABEL(count_), "");
     return;
@@ -150,9 +154,9 @@ void FindBar::step(bool forward) {
   const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
   if (!text || !*text) return;
   // The controller steps from its current search; a search for other text
-  // (or none yet) is started first.
-  const char* current = webkit_find_controller_get_search_text(finder_);
-  if (!current || std::string(current) != text || total_ == 0) return search();
+  // (Enter pressed before the field's short typing pause ran out) is
+  // started first, and its first match is the one shown.
+  if (searched_ != text || total_ == 0) return search();
   // Wrapping around, as the engine does with WRAP_AROUND.
   index_ = forward ? index_ % total_ + 1 : (index_ + total_ - 2) % total_ + 1;
   stepping_ = true;
@@ -163,7 +167,15 @@ void FindBar::step(bool forward) {
   webkit_find_controller_count_matches(finder_, text, kFindOptions, kMaxCountedMatches);
 }
 
-void FindBar::on_changed(GtkSearchEntry*, gpointer self) { static_cast<FindBar*>(self)->search(); }
+void FindBar::on_changed(GtkSearchEntry* entry, gpointer self) {
+  auto* bar = static_cast<FindBar*>(self);
+  // The field reports a change after a short pause in typing; a step taken
+  // meanwhile has already searched for this text, and starting over would
+  // lose the step.
+  const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
+  if (bar->is_open() && text && *text && bar->searched_ == text) return;
+  bar->search();
+}
 
 void FindBar::on_activate(GtkEntry*, gpointer self) { static_cast<FindBar*>(self)->step(true); }
 

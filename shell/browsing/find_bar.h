@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <string>
 #include <webkit2/webkit2.h>
 
 #include "base/gobject_ptr.h"
@@ -52,6 +53,7 @@ class FindBar {
   GRef<GtkWidget> count_ref_;
   // The engine tells how many matches there are, not which one is selected:
   // the bar counts its own steps from the first match of a new search.
+  std::string searched_;  // the text of the current search
   guint total_ = 0;
   guint index_ = 0;
   bool stepping_ = false;  // a step's found-text reports one match, not the total

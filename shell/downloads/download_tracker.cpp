@@ -2,6 +2,8 @@
 
 #include <glib/gstdio.h>
 
+#include <algorithm>
+
 #include "base/i18n.h"
 #include "base/main_thread.h"
 #include "base/task_pool.h"
@@ -98,6 +100,13 @@ void DownloadTracker::view_destroyed() {
 }
 
 void DownloadTracker::cancel_all() {
+  requested_.clear();
+  std::vector<GRef<WebKitDownload>> starting = std::move(starting_);
+  starting_.clear();
+  for (GRef<WebKitDownload>& download : starting) {
+    g_signal_handlers_disconnect_by_data(download.get(), this);
+    webkit_download_cancel(download.get());
+  }
   for (auto& [key, entry] : downloads_) {
     g_signal_handlers_disconnect_by_data(entry.download.get(), this);
     if (!entry.ended) {
@@ -128,7 +137,8 @@ DownloadBar* DownloadTracker::bar() {
               if (!entry || !entry->ended || entry->uri.empty()) return;
               const std::string uri = entry->uri;
               remove_row(row);
-              restart(uri);
+              requested_.push_back(uri);
+              start_requested();
             },
             .remove = [this](int row) { remove_row(row); },
             .answer = [this](bool allow) { answer(allow); },
@@ -179,10 +189,6 @@ size_t DownloadTracker::active() const {
 
 bool DownloadTracker::had_gesture(WebKitDownload* download) {
   const std::string uri = request_uri(download);
-  if (auto mine = requested_by_user_.find(uri); mine != requested_by_user_.end()) {
-    requested_by_user_.erase(mine);
-    return true;
-  }
   // The newest navigation to the download's address tells; one that is not
   // found (a pop-up's own navigation, an address the engine reached some other
   // way) counts as without a gesture.
@@ -197,10 +203,24 @@ bool DownloadTracker::had_gesture(WebKitDownload* download) {
 
 void DownloadTracker::start(WebKitDownload* download) {
   if (view_gone_) return;
+  // One the user asked for ("Try Again", or a held one the user allowed):
+  // it needs no gesture, and waits for a free place rather than being refused.
+  const auto mine = std::find_if(starting_.begin(), starting_.end(),
+                                 [download](const GRef<WebKitDownload>& own) { return own.get() == download; });
+  const bool requested = mine != starting_.end();
+  if (requested) {
+    g_signal_handlers_disconnect_by_data(download, this);
+    starting_.erase(mine);
+    if (active() >= kMaxActive) {
+      requested_.push_front(request_uri(download));
+      webkit_download_cancel(download);
+      return;
+    }
+  }
   // Every download of the context lands here, also those of pop-ups that
   // share the window's context: they show in this window's bar and count for
   // the page it shows.
-  const DownloadDecision decision = gate_.decide(had_gesture(download));
+  const DownloadDecision decision = requested ? DownloadDecision::Start : gate_.decide(had_gesture(download));
   if (decision == DownloadDecision::Refuse) {
     webkit_download_cancel(download);
     return;
@@ -241,15 +261,32 @@ void DownloadTracker::answer(bool allow) {
   std::vector<std::string> held = std::move(held_);
   held_.clear();
   if (!allow) return;
-  for (const std::string& uri : held) restart(uri);
+  requested_.insert(requested_.end(), held.begin(), held.end());
+  start_requested();
 }
 
-void DownloadTracker::restart(const std::string& uri) {
-  if (view_gone_) return;
-  // Asked for by the user: counts as a gesture. The mark is by address, as
-  // the engine may report the download's start after this call returns.
-  requested_by_user_.insert(uri);
-  g_autoptr(WebKitDownload) download = webkit_web_view_download_uri(view_, uri.c_str());
+void DownloadTracker::start_requested() {
+  // As many as there are free places: the rest follow as running ones end,
+  // so allowing fifty held downloads never has any of them refused.
+  while (!view_gone_ && !requested_.empty() && active() + starting_.size() < kMaxActive) {
+    const std::string uri = std::move(requested_.front());
+    requested_.pop_front();
+    GRef<WebKitDownload> download(webkit_web_view_download_uri(view_, uri.c_str()));
+    if (!download) continue;
+    // Until the engine reports it started, a failure (an address that cannot
+    // be reached) only frees its place.
+    g_signal_connect(download.get(), "failed", G_CALLBACK(+[](WebKitDownload* failed, GError*, gpointer data) {
+                       auto* self = static_cast<DownloadTracker*>(data);
+                       std::erase_if(self->starting_, [failed](const GRef<WebKitDownload>& own) {
+                         return own.get() == failed;
+                       });
+                       main_thread::post([self, alive = self->alive_] {
+                         if (*alive) self->start_requested();
+                       });
+                     }),
+                     this);
+    starting_.push_back(std::move(download));
+  }
 }
 
 void DownloadTracker::refuse(WebKitDownload* download, const std::string& message) {
@@ -328,11 +365,13 @@ void DownloadTracker::failed(WebKitDownload* download, const GError* error) {
   Download* entry = find(download);
   if (!entry) return;
   remove_partial(entry->partial);
+  const bool was_ended = entry->ended;
+  entry->ended = true;
+  start_requested();
   // A download the shell stopped itself already says why; the engine's
   // "cancelled" that follows would only hide it.
-  if (entry->ended) return;
+  if (was_ended) return;
   entry->failed = true;
-  entry->ended = true;
   if (DownloadBar* shown = bar()) {
     if (!entry->row) entry->row = shown->add(entry->name.empty() ? name_from_request(download) : entry->expected);
     if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
@@ -349,6 +388,7 @@ void DownloadTracker::finished(WebKitDownload* download) {
   if (!entry) return;
   const bool was_ended = entry->ended;
   entry->ended = true;
+  start_requested();
   if (entry->failed || was_ended) {
     remove_partial(entry->partial);
     forget_ended_rows();

@@ -82,7 +82,7 @@ class DownloadTracker {
   bool had_gesture(WebKitDownload* download);
   void hold(WebKitDownload* download);
   void answer(bool allow);
-  void restart(const std::string& uri);
+  void start_requested();
   void remove_row(int row);
   bool reserved_by_other(const Download& self, const std::string& name) const;
   void watch_window();
@@ -112,7 +112,11 @@ class DownloadTracker {
     bool gesture;
   };
   std::deque<Navigation> navigations_;
-  std::multiset<std::string> requested_by_user_;  // "Try Again" and allowed held ones
+  // Addresses the user asked to download ("Try Again", held ones allowed),
+  // started as places become free, and those started but not yet reported
+  // by the engine.
+  std::deque<std::string> requested_;
+  std::vector<GRef<WebKitDownload>> starting_;
   std::vector<std::string> held_;
   GtkWidget* window_ = nullptr;  // the toplevel whose close requests are watched
   GtkWidget* dialog_ = nullptr;  // the question about running downloads, while it shows

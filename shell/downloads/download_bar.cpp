@@ -277,6 +277,7 @@ void DownloadBar::completed(int id, const std::string& name) {
   gtk_widget_show(row.reveal);
   gtk_widget_show(row.remove);
   announce(printf_text(_("%s has been downloaded."), name));
+  show_or_hide();  // "Clear" has something to clear now
 }
 
 void DownloadBar::failed(int id, const std::string& reason, const std::string& detail, bool can_retry) {
@@ -296,6 +297,7 @@ void DownloadBar::failed(int id, const std::string& reason, const std::string& d
   // Translators: announced to a screen reader; %s is a file name, the second %s says why.
   g_autofree gchar* text = g_strdup_printf(_("%s could not be downloaded: %s"), row.file.c_str(), reason.c_str());
   announce(text);
+  show_or_hide();
 }
 
 void DownloadBar::cancelled(int id) {
@@ -308,6 +310,7 @@ void DownloadBar::cancelled(int id) {
   gtk_widget_hide(row.cancel);
   gtk_widget_show(row.retry);
   gtk_widget_show(row.remove);
+  show_or_hide();
 }
 
 void DownloadBar::remove(int id) {

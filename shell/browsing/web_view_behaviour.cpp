@@ -90,7 +90,14 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
   // The notice line above the page: the page stays below it, never under it.
   crash_notice_ = gtk_info_bar_new();
   gtk_info_bar_set_message_type(GTK_INFO_BAR(crash_notice_), GTK_MESSAGE_WARNING);
-  gtk_info_bar_set_show_close_button(GTK_INFO_BAR(crash_notice_), TRUE);
+  // The info bar's own close button has no name a screen reader could say:
+  // this one does.
+  GtkWidget* dismiss = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
+  gtk_button_set_relief(GTK_BUTTON(dismiss), GTK_RELIEF_NONE);
+  gtk_widget_set_tooltip_text(dismiss, _("Close"));
+  if (AtkObject* accessible = gtk_widget_get_accessible(dismiss)) atk_object_set_name(accessible, _("Close the notice"));
+  gtk_widget_show(dismiss);
+  gtk_info_bar_add_action_widget(GTK_INFO_BAR(crash_notice_), dismiss, GTK_RESPONSE_CLOSE);
   gtk_style_context_add_class(gtk_widget_get_style_context(crash_notice_), "zm-crash-notice");
   g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, kNoticeCss, -1, nullptr);

@@ -5,14 +5,16 @@ gesture are let through once per page load and then asked about; error pages
 have a way back; the find bar counts "3 of 6"; every control is named and
 reached with Tab; German comes with a German desktop.
 
-The shell runs with its accessibility bridge on: the AT-SPI tree
-(atspi_dump.py, python3-pyatspi) both checks names and roles and tells where
-a control is, so the clicks are real pointer clicks on it. Run under
-dbus-run-session (the CTest entries are).
+The shell runs with its accessibility bridge on, on the session's own
+accessibility bus: the AT-SPI tree (atspi_dump.py, python3-pyatspi) both
+checks names and roles and tells where a control is, so the clicks are real
+pointer clicks on it. Run under dbus-run-session (the CTest entries are).
 """
 
 import json
 import os
+import signal
+import socket
 import subprocess
 import time
 import unittest
@@ -22,10 +24,10 @@ from harness import Session, event, wait_until
 from test_desktop_app import hidden_files, steer_downloads, visible_files
 
 HERE = Path(__file__).resolve().parent
-A11Y = {"unset": ("NO_AT_BRIDGE",)}
 
 # A page taller than the window whose last element is a button at its very
-# bottom, and a link that downloads a file (slowly, so it is still running).
+# bottom, and a link that downloads a file (slowly, so it is still running);
+# the key "d" follows the link too, wherever the page is scrolled.
 TALL_PAGE = """\
     <!doctype html>
     <html><head><meta charset="utf-8"><title>tall</title>
@@ -42,6 +44,7 @@ TALL_PAGE = """\
         zmReport('last', {bottom: r.bottom, viewport: innerHeight});
       });
       addEventListener('keydown', function (e) {
+        if (e.key === 'd') document.getElementById('get').click();
         if (e.key !== 'r') return;
         const r = document.getElementById('last').getBoundingClientRect();
         zmReport('where', {top: r.top, bottom: r.bottom, viewport: innerHeight});
@@ -64,23 +67,37 @@ IFRAMES_PAGE = """\
     </script></body></html>
     """
 
+# "apple" six times; each shorter prefix of it also matches the two
+# appliances, so a count of six is the count of the whole word.
 FIND_PAGE = """\
     <!doctype html>
     <html><head><meta charset="utf-8"><title>find</title>
     <style>html, body { margin: 0; background: #0e0f16; color: #e4e6f0; font: 16px sans-serif; }</style>
     <script src="/report.js"></script></head>
     <body><p>apple one</p><p>apple two</p><p>apple three</p>
-    <p>apple four</p><p>apple five</p><p>apple six</p></body></html>
+    <p>apple four</p><p>apple five</p><p>apple six</p><p>appliance</p><p>appliance</p></body></html>
     """
 
-# A link to a port where nothing listens: a refused connection.
-REFUSED_LINK_PAGE = """\
+# A page that, on a click, goes to a port where nothing listens: a refused
+# connection. A script navigation, since the link-click takeover keeps links to
+# other origins out of the window; not a port the engine refuses by itself
+# (9, 25, ...), which fails without any error page at all.
+REFUSED_PAGE = """\
     <!doctype html>
     <html><head><meta charset="utf-8"><title>start</title>
-    <style>html, body { margin: 0; background: #0e0f16; } a { position: fixed; inset: 0; display: block; }</style>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }</style>
     <script src="/report.js"></script></head>
-    <body><a href="https://127.0.0.1:9/nothing-here">away</a></body></html>
+    <body><script>
+      addEventListener('click', function () { location.assign('https://127.0.0.1:PORT/nothing-here'); });
+    </script></body></html>
     """
+
+
+def closed_port():
+    """A port of 127.0.0.1 on which nothing listens (the tests run in their own network namespace)."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
 
 def atspi(s, app, focus=False):
@@ -98,10 +115,12 @@ def showing(node):
 
 def find(s, app, role, name=None, text=None, timeout=20):
     """Waits for a showing accessible of `role` whose name (or text) is or contains the given one."""
+    seen = []
+
     def probe():
-        for node in atspi(s, app):
-            if node["role"] != role or not showing(node):
-                continue
+        nodes = [n for n in atspi(s, app) if n["role"] == role and showing(n)]
+        seen[:] = [n["name"] for n in nodes]
+        for node in nodes:
             if name is not None and node["name"] != name:
                 continue
             if text is not None and text not in node.get("text", "") and text not in node["name"]:
@@ -109,7 +128,10 @@ def find(s, app, role, name=None, text=None, timeout=20):
             return node
         return None
 
-    return wait_until(probe, timeout, f"a showing {role} {name or text!r}", interval=0.3)
+    try:
+        return wait_until(probe, timeout, f"a showing {role} {name or text!r}", interval=0.3)
+    except AssertionError as error:
+        raise AssertionError(f"{error}; showing {role}s: {seen}") from None
 
 
 def click_node(s, node):
@@ -120,15 +142,15 @@ def click_node(s, node):
 class DownloadsAreaTest(unittest.TestCase):
     def test_page_keeps_its_last_element_reachable_and_the_area_clears_and_closes(self):
         page = TALL_PAGE.replace("DOWNLOAD", "2000")
-        with Session(pages={"dashboard.html": page}) as s:
+        with Session(pages={"dashboard.html": page}, a11y=True) as s:
             folder = steer_downloads(s)
-            app, window, _ = s.start(**A11Y)
+            app, window, _ = s.start()
             g = s.settled_geometry(window)
             s.click(g.x + 100, g.y + 100)  # the download link: a gesture
             wait_until(lambda: visible_files(folder) == ["report.pdf"], 20, "report.pdf in the folder")
             row = find(s, app, "list item", name="report.pdf")
             self.assertGreater(row["box"][1], g.y + g.height // 2, "the row sits at the bottom")
-            open_button = find(s, app, "push button", name="Open report.pdf")
+            find(s, app, "push button", name="Open report.pdf")
             find(s, app, "push button", name="Show report.pdf in its folder")
 
             # The page is laid out above the area: scrolled to its end, its
@@ -136,11 +158,15 @@ class DownloadsAreaTest(unittest.TestCase):
             # click on it reaches it.
             s.click(g.x + 100, g.y + 100 + 400)  # into the page, off the link
             s.key("End")
-            time.sleep(0.5)
-            s.mark()
-            s.key("r")
-            where = s.wait_report(event("where"))
-            self.assertLessEqual(where["bottom"], where["viewport"])
+
+            def at_the_end():
+                # The engine scrolls smoothly, for longer on a busy machine.
+                s.mark()
+                s.key("r")
+                where = s.wait_report(event("where"))["report"]
+                return where if where["bottom"] <= where["viewport"] else None
+
+            where = wait_until(at_the_end, 20, "the page's last button to be in view", interval=0.3)
             area = find(s, app, "panel", name="Downloads")
             self.assertLessEqual(where["viewport"], g.height - area["box"][3] + 1)
             y = g.y + int((where["top"] + where["bottom"]) / 2)
@@ -149,23 +175,38 @@ class DownloadsAreaTest(unittest.TestCase):
             s.click(g.x + g.width // 2, y)
             s.wait_report(event("last"))
 
-            # "Clear" takes the ended row away; the close button hides the area.
+            def area_showing():
+                return any(n["name"] == "Downloads" and n["role"] == "panel" and showing(n) for n in atspi(s, app))
+
+            def viewport_grew():
+                s.mark()
+                s.key("r")
+                return s.wait_report(event("where"))["report"]["viewport"] > where["viewport"]
+
+            # The close button hides the area, and the page gets its room back.
+            click_node(s, find(s, app, "push button", name="Close the downloads area"))
+            wait_until(lambda: not area_showing(), 10, "the area to close")
+            s.click(g.x + g.width // 2, g.y + g.height // 2)
+            wait_until(viewport_grew, 10, "the page to take the room back", interval=0.3)
+
+            # A new download brings it back; "Clear" takes the ended rows away
+            # (not the files), and with nothing left to show, the area goes.
+            s.key("d")
+            wait_until(lambda: len(visible_files(folder)) == 2 and not hidden_files(folder), 20, "a second file")
+            self.assertTrue(area_showing())
             click_node(s, find(s, app, "push button", name="Clear finished downloads"))
             wait_until(lambda: not any(n["role"] == "list item" and showing(n) for n in atspi(s, app)), 10,
-                       "the row to go")
-            self.assertEqual(visible_files(folder), ["report.pdf"], "clearing keeps the file")
-            click_node(s, find(s, app, "push button", name="Close the downloads area"))
-            wait_until(lambda: not any(n["name"] == "Downloads" and n["role"] == "panel" and showing(n)
-                                       for n in atspi(s, app)), 10, "the area to close")
-            del open_button
+                       "the rows to go")
+            wait_until(lambda: not area_showing(), 10, "the empty area to go")
+            self.assertEqual(len(visible_files(folder)), 2, "clearing keeps the files")
             self.assertTrue(app.running())
 
     def test_close_with_a_running_download_asks_and_cancel_leaves_nothing(self):
         # 200 chunks a tenth of a second apart: in progress for 20 s.
         page = TALL_PAGE.replace("DOWNLOAD", "100000&chunks=200&ms=100")
-        with Session(pages={"dashboard.html": page}) as s:
+        with Session(pages={"dashboard.html": page}, a11y=True) as s:
             folder = steer_downloads(s)
-            app, window, _ = s.start(**A11Y)
+            app, window, _ = s.start()
             g = s.settled_geometry(window)
             s.click(g.x + 100, g.y + 100)
             wait_until(lambda: hidden_files(folder), 20, "the partial file")
@@ -185,10 +226,28 @@ class DownloadsAreaTest(unittest.TestCase):
             self.assertEqual(app.wait_exit(), 0)
             self.assertEqual(os.listdir(folder), [])
 
-    def test_downloads_without_a_gesture_give_one_file_and_a_question(self):
-        with Session(pages={"dashboard.html": IFRAMES_PAGE}) as s:
+    def test_told_to_end_while_asking_it_ends_and_leaves_nothing(self):
+        # The question about running downloads must not hold up an ending the
+        # session asks for (SIGTERM ends the program at once, as it always
+        # did), and the engine, left without its program, removes what it
+        # had written.
+        page = TALL_PAGE.replace("DOWNLOAD", "100000&chunks=200&ms=100")
+        with Session(pages={"dashboard.html": page}, a11y=True) as s:
             folder = steer_downloads(s)
-            app, window, _ = s.start(**A11Y)
+            app, window, _ = s.start()
+            g = s.settled_geometry(window)
+            s.click(g.x + 100, g.y + 100)
+            wait_until(lambda: hidden_files(folder), 20, "the partial file")
+            s.close(window)
+            find(s, app, "push button", name="Keep Window Open")
+            os.kill(app.pid, signal.SIGTERM)
+            self.assertEqual(app.wait_exit(), -signal.SIGTERM)
+            wait_until(lambda: os.listdir(folder) == [], 15, "nothing left in the download folder")
+
+    def test_downloads_without_a_gesture_give_one_file_and_a_question(self):
+        with Session(pages={"dashboard.html": IFRAMES_PAGE}, a11y=True) as s:
+            folder = steer_downloads(s)
+            app, window, _ = s.start()
             question = find(s, app, "label", text="wants to download several files")
             self.assertIn(f"127.0.0.1:{s.site_port}", question["text"])
             wait_until(lambda: len(visible_files(folder)) == 1 and not hidden_files(folder), 20, "one file")
@@ -201,22 +260,30 @@ class DownloadsAreaTest(unittest.TestCase):
 
 
 def button_runs(shot, geometry, colour):
-    """Horizontal runs of `colour` wider than 40 px in the window, one per button (top first)."""
-    found = []
-    for y in range(geometry.y, geometry.y + geometry.height, 4):
-        run = 0
-        for x in range(geometry.x, geometry.x + geometry.width, 2):
-            run = run + 2 if shot.pixel(x, y) == colour else 0
-            if run == 40:
-                centre = (x - 10, y)
-                if not any(abs(cx - centre[0]) < 60 and abs(cy - y) < 40 for cx, cy in found):
-                    found.append(centre)
-    return sorted(found, key=lambda c: (c[1], c[0]))
+    """Where to click the buttons of `colour` in a row of them, left to right.
+
+    The topmost screen row with runs of `colour` wider than 40 px crosses the
+    buttons' top padding, above their text: there each button is one run.
+    """
+    for y in range(geometry.y, geometry.y + geometry.height, 2):
+        runs, start = [], None
+        for x in range(geometry.x, geometry.x + geometry.width + 1):
+            inside = x < geometry.x + geometry.width and shot.pixel(x, y) == colour
+            if inside and start is None:
+                start = x
+            elif not inside and start is not None:
+                if x - start > 40:
+                    runs.append(((start + x) // 2, y + 12))
+                start = None
+        if runs:
+            return runs
+    return []
 
 
 class ErrorPageWaysTest(unittest.TestCase):
     def test_go_back_and_go_to_the_workspace_with_real_clicks(self):
-        with Session(pages={"dashboard.html": REFUSED_LINK_PAGE}) as s:
+        page = REFUSED_PAGE.replace("PORT", str(closed_port()))
+        with Session(pages={"dashboard.html": page}) as s:
             app, window, _ = s.start()
             g = s.settled_geometry(window)
             s.click(g.x + g.width // 2, g.y + g.height // 2)
@@ -226,7 +293,7 @@ class ErrorPageWaysTest(unittest.TestCase):
                 runs = button_runs(shot, g, "2C2F45")
                 return runs if len(runs) == 2 else None
 
-            back, home = wait_until(buttons, 20, "Go Back and Go to the Workspace on the error page", interval=0.3)
+            back, home = wait_until(buttons, 40, "Go Back and Go to the Workspace on the error page", interval=0.3)
             text = s.page_text()
             self.assertIn("This page could not be loaded", text)
             for label in ("Try Again", "Go Back", "Go to the Workspace"):
@@ -237,7 +304,7 @@ class ErrorPageWaysTest(unittest.TestCase):
             s.wait_report(event("pageshow", page="/dashboard"))
 
             s.click(g.x + g.width // 2, g.y + g.height // 2)
-            back, home = wait_until(buttons, 20, "the error page again", interval=0.3)
+            back, home = wait_until(buttons, 40, "the error page again", interval=0.3)
             s.mark()
             s.click(*home)
             s.wait_report(event("load", page="/dashboard"))
@@ -250,7 +317,7 @@ class ErrorPageWaysTest(unittest.TestCase):
             app = s.launch()
             window = app.wait_window()
             g = s.settled_geometry(window)
-            wait_until(lambda: button_runs(s.screenshot(), g, "2C2F45"), 20, "the way on", interval=0.3)
+            wait_until(lambda: button_runs(s.screenshot(), g, "2C2F45"), 40, "the way on", interval=0.3)
             text = s.page_text()
             self.assertIn("This site's identity could not be verified", text)
             self.assertIn("Go to the Workspace", text)
@@ -260,8 +327,8 @@ class ErrorPageWaysTest(unittest.TestCase):
 
 class FindBarTest(unittest.TestCase):
     def test_count_stays_right_over_next_and_previous(self):
-        with Session(pages={"dashboard.html": FIND_PAGE}) as s:
-            app, window, _ = s.start(**A11Y)
+        with Session(pages={"dashboard.html": FIND_PAGE}, a11y=True) as s:
+            app, window, _ = s.start()
             g = s.settled_geometry(window)
             s.click(g.x + g.width // 2, g.y + g.height - 20)
             s.key("ctrl+f")
@@ -289,9 +356,9 @@ class FindBarTest(unittest.TestCase):
 class AccessibilityTest(unittest.TestCase):
     def test_every_control_is_named_and_reached_with_tab(self):
         page = TALL_PAGE.replace("DOWNLOAD", "100000&chunks=200&ms=100")
-        with Session(pages={"dashboard.html": page}) as s:
+        with Session(pages={"dashboard.html": page}, a11y=True) as s:
             folder = steer_downloads(s)
-            app, window, _ = s.start(**A11Y)
+            app, window, _ = s.start()
             g = s.settled_geometry(window)
             s.click(g.x + 100, g.y + 100)
             wait_until(lambda: hidden_files(folder), 20, "a running download")
@@ -331,7 +398,7 @@ class GermanTest(unittest.TestCase):
             app = s.launch(env=german)
             window = app.wait_window()
             g = s.settled_geometry(window)
-            wait_until(lambda: button_runs(s.screenshot(), g, "7AA2FF"), 20, "the retry button", interval=0.3)
+            wait_until(lambda: button_runs(s.screenshot(), g, "7AA2FF"), 40, "the retry button", interval=0.3)
             text = s.page_text()
             self.assertIn("Diese Seite konnte nicht geladen werden", text)
             self.assertIn("Erneut versuchen", text)

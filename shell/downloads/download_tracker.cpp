@@ -74,6 +74,18 @@ void DownloadTracker::attach(WebKitWebView* view, WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(on_started), tracker);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), tracker);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), tracker);
+  // Presses the program itself received: what a download's gesture is
+  // weighed against. Never handled here, only counted.
+  g_signal_connect(view, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+                     if (event->type == GDK_BUTTON_PRESS) static_cast<DownloadTracker*>(self)->gate_.user_input();
+                     return FALSE;
+                   }),
+                   tracker);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey*, gpointer self) -> gboolean {
+                     static_cast<DownloadTracker*>(self)->gate_.user_input();
+                     return FALSE;
+                   }),
+                   tracker);
   // The tracker ends with the view; the closure's notify frees it once GTK has
   // let go of the handler, after the destroy handler below has run.
   g_signal_connect_data(

@@ -215,10 +215,12 @@ class DownloadTest(unittest.TestCase):
             for name in landed:
                 self.assertEqual((folder / name).read_bytes(), alphabet(size), name)
             self.assertEqual(hidden_files(folder), [])
-            # The frames' downloads follow no gesture of their own: one is
-            # saved, the rest wait for the user's answer. The area stays a few
-            # rows tall: above it the page shows.
-            self.assertEqual(len(landed), 1, landed)
+            # One click made all the frames: one download for the click (the
+            # engine counts each frame's navigation as following it), the one
+            # free download of the page load, and the rest wait for the
+            # user's answer. The area stays a few rows tall: above it the page
+            # shows.
+            self.assertEqual(len(landed), 2, landed)
             g = s.settled_geometry(window)
             self.assertEqual(s.pixel(g.x + 4, self.bar_row_centre_y(g)), BAR_COLOUR)
             self.assertEqual(s.pixel(g.x + 4, g.y + g.height - 8 * ROW_HEIGHT - 60), PAGE_COLOUR)

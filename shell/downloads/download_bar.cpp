@@ -68,6 +68,7 @@ std::unique_ptr<DownloadBar> DownloadBar::create(GtkWidget* web_view, Actions ac
 
 void DownloadBar::build(GtkWidget* web_view) {
   root_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  root_ref_ = GRef<GtkWidget>::retain(root_);
   gtk_widget_set_no_show_all(root_, TRUE);
   gtk_style_context_add_class(gtk_widget_get_style_context(root_), "zm-download-bar");
   set_accessible(root_, _("Downloads"), ATK_ROLE_PANEL);
@@ -166,7 +167,13 @@ void DownloadBar::build(GtkWidget* web_view) {
 }
 
 DownloadBar::~DownloadBar() {
-  if (GTK_IS_WIDGET(root_)) gtk_widget_destroy(root_);
+  // When the window goes, the box that holds the area is walking its
+  // children to destroy them, and this object goes with the page before it
+  // (the web view is one of them): the box destroys the area itself. Taking
+  // the area out here would pull a child out from under that walk.
+  GtkWidget* parent = gtk_widget_get_parent(root_);
+  if (parent && gtk_widget_in_destruction(parent)) return;
+  gtk_widget_destroy(root_);
 }
 
 GtkWidget* DownloadBar::row_button(Row& row, const char* label, const char* icon, int id, int action) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "base/gobject_ptr.h"
+
 namespace zm {
 
 // The downloads area along the bottom of a window: it takes its own room
@@ -92,6 +94,7 @@ class DownloadBar {
 
   Actions actions_;
   GtkWidget* root_ = nullptr;
+  GRef<GtkWidget> root_ref_;  // keeps `root_` readable until this object goes
   GtkWidget* clear_ = nullptr;
   GtkWidget* notice_ = nullptr;
   GtkWidget* question_ = nullptr;

@@ -89,6 +89,7 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
     : view_(view), overlay_(overlay), options_(options), popups_(popups) {
   // The notice line above the page: the page stays below it, never under it.
   crash_notice_ = gtk_info_bar_new();
+  crash_notice_ref_ = GRef<GtkWidget>::retain(crash_notice_);
   gtk_info_bar_set_message_type(GTK_INFO_BAR(crash_notice_), GTK_MESSAGE_WARNING);
   // The info bar's own close button has no name a screen reader could say:
   // this one does.
@@ -139,7 +140,7 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
 
 WebViewBehaviour::~WebViewBehaviour() {
   if (crash_notice_timer_) g_source_remove(crash_notice_timer_);
-  if (GTK_IS_WIDGET(crash_notice_)) g_signal_handlers_disconnect_by_data(crash_notice_, this);
+  g_signal_handlers_disconnect_by_data(crash_notice_, this);
   find_bar_.reset();
   g_signal_handlers_disconnect_by_data(view_, this);
 }

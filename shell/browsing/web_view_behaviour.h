@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/gobject_ptr.h"
 #include "shell/browsing/browsing_options.h"
 #include "shell/browsing/crash_recovery.h"
 #include "shell/browsing/error_page.h"
@@ -65,6 +66,7 @@ class WebViewBehaviour {
   WebKitWebView* view_;
   GtkOverlay* overlay_;  // the view's parent; owned by the window
   GtkWidget* crash_notice_ = nullptr;  // in the box above the page; owned by it
+  GRef<GtkWidget> crash_notice_ref_;  // keeps it readable when the box went first
   guint crash_notice_timer_ = 0;
   BrowsingOptions options_;
   PopupWindows& popups_;

@@ -52,6 +52,10 @@ TALL_PAGE = """\
     </script></body></html>
     """
 
+# A download still running when the test is done with it: 200 chunks half a
+# second apart, 100 s, longer than any of these tests takes on a busy machine.
+RUNNING = "100000&chunks=200&ms=500"
+
 # Ten hidden frames, each a download, none following a gesture.
 IFRAMES_PAGE = """\
     <!doctype html>
@@ -202,8 +206,7 @@ class DownloadsAreaTest(unittest.TestCase):
             self.assertTrue(app.running())
 
     def test_close_with_a_running_download_asks_and_cancel_leaves_nothing(self):
-        # 200 chunks a tenth of a second apart: in progress for 20 s.
-        page = TALL_PAGE.replace("DOWNLOAD", "100000&chunks=200&ms=100")
+        page = TALL_PAGE.replace("DOWNLOAD", RUNNING)
         with Session(pages={"dashboard.html": page}, a11y=True) as s:
             folder = steer_downloads(s)
             app, window, _ = s.start()
@@ -231,7 +234,7 @@ class DownloadsAreaTest(unittest.TestCase):
         # session asks for (SIGTERM ends the program at once, as it always
         # did), and the engine, left without its program, removes what it
         # had written.
-        page = TALL_PAGE.replace("DOWNLOAD", "100000&chunks=200&ms=100")
+        page = TALL_PAGE.replace("DOWNLOAD", RUNNING)
         with Session(pages={"dashboard.html": page}, a11y=True) as s:
             folder = steer_downloads(s)
             app, window, _ = s.start()
@@ -355,7 +358,7 @@ class FindBarTest(unittest.TestCase):
 
 class AccessibilityTest(unittest.TestCase):
     def test_every_control_is_named_and_reached_with_tab(self):
-        page = TALL_PAGE.replace("DOWNLOAD", "100000&chunks=200&ms=100")
+        page = TALL_PAGE.replace("DOWNLOAD", RUNNING)
         with Session(pages={"dashboard.html": page}, a11y=True) as s:
             folder = steer_downloads(s)
             app, window, _ = s.start()

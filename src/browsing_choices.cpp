@@ -12,6 +12,7 @@ BrowsingOptions browsing_choices() {
   if (auto workspace = web_origin_of(ZELVO_DASHBOARD_URL)) options.popup_origins.push_back(*workspace);
   options.max_popups = 8;
   options.developer_tools = ZELVO_DEVELOPER_TOOLS;
+  options.home_address = ZELVO_DASHBOARD_URL;
   return options;
 }
 

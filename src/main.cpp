@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/fatal.h"
+#include "base/i18n.h"
 #include "integration/opener/opener_extension.h"
 #include "integration/window_state/window_state_extension.h"
 #include "shell/app/app_builder.h"
@@ -62,6 +63,8 @@ zm::Context build_context_on_big_stack() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zm::bind_translations(zm::translations_folder(zm::running_binary_path(), ZELVO_BUILD_TREE_BINARY,
+                                                ZELVO_BUILD_TREE_LOCALEDIR, ZELVO_INSTALLED_LOCALEDIR));
   zm::AppBuilder builder(argc, argv);
   builder.extension(zm::make_opener_extension()).extension(zm::make_window_state_extension());
   if (auto allowance = zm::test_certificate_allowance()) builder.allow_certificate(std::move(*allowance));

@@ -17,6 +17,9 @@ struct BrowsingOptions {
   std::size_t max_popups = 8;
   // Whether the engine's developer tools (and "Inspect Element") exist.
   bool developer_tools = false;
+  // The program's home page, which every error page offers as "Go to the
+  // Workspace". Empty: error pages offer no such way.
+  std::string home_address;
 };
 
 }  // namespace zm

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "base/i18n.h"
+
 namespace zm {
 namespace {
 
@@ -17,30 +19,34 @@ struct Wording {
   const char* title;
   const char* heading;
   const char* explanation;
-  const char* button;  // nullptr: no button
+  const char* button;  // nullptr: no retry button
 };
 
 Wording wording_for(PageTrouble trouble) {
   switch (trouble) {
     case PageTrouble::Untrusted:
-      return {"Connection not trusted", "The connection is not trusted",
-              "The server did not prove that it is the site at this address, so nothing was loaded "
-              "from it. This cannot be bypassed; try again once the site's certificate is in order.",
-              "Retry"};
-    case PageTrouble::ProcessEnded:
-      return {"Page stopped", "This page stopped",
-              "The process that shows web pages ended unexpectedly. The page is being reloaded.",
+      return {_("Connection not trusted"), _("This site's identity could not be verified"),
+              _("The server did not prove that it is the site at this address, so nothing was loaded "
+                "from it. This cannot be bypassed; the site's owner has to fix its certificate."),
               nullptr};
     case PageTrouble::ProcessEndedAgain:
-      return {"Page stopped", "This page stopped again",
-              "The process that shows web pages ended unexpectedly twice within a short time, so the "
-              "page was not reloaded by itself.",
-              "Reload"};
+      return {_("Page stopped"), _("This page stopped again"),
+              _("The process that shows web pages ended unexpectedly twice within a short time, so the "
+                "page was not reloaded by itself."),
+              _("Reload")};
     case PageTrouble::LoadFailed:
       break;
   }
-  return {"Page not loaded", "This page could not be loaded",
-          "Check the network connection, then try again.", "Retry"};
+  return {_("Page not loaded"), _("This page could not be loaded"),
+          _("Check the network connection, then try again."), _("Try Again")};
+}
+
+void append_button(std::string& html, const char* id, const char* label, const char* onclick,
+                   const std::string& address, bool focus) {
+  html.append("<button id=\"").append(id).append("\" type=\"button\"");
+  if (focus) html.append(" autofocus");
+  if (!address.empty()) html.append(" data-address=\"").append(escaped(address)).append("\"");
+  html.append(" onclick=\"").append(onclick).append("\">").append(escaped(label)).append("</button>");
 }
 
 // Colours of the window: its 0E0F16 background and the dashboard's own text
@@ -54,8 +60,10 @@ constexpr const char* kStyle =
     ".detail{color:#f2c46d}"
     ".address{color:#8a8fa8;font-family:\"DejaVu Sans Mono\",monospace;font-size:13px;"
     "word-break:break-all}"
-    "button{margin-top:18px;padding:8px 22px;font:inherit;color:#0e0f16;background:#7aa2ff;"
+    ".actions{display:flex;flex-wrap:wrap;gap:10px;margin-top:18px}"
+    "button{padding:8px 22px;font:inherit;color:#e4e6f0;background:#2c2f45;"
     "border:0;border-radius:8px;cursor:pointer}"
+    "button#zm-retry{color:#0e0f16;background:#7aa2ff}"
     "button:focus{outline:2px solid #e4e6f0;outline-offset:2px}";
 
 }  // namespace
@@ -63,34 +71,33 @@ constexpr const char* kStyle =
 std::string error_page_html(const ErrorPageText& text) {
   const Wording words = wording_for(text.trouble);
   std::string html;
-  html.reserve(2048 + text.engine_message.size() + text.address.size());
-  html.append("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
-              "<meta name=\"color-scheme\" content=\"dark\"><title>")
-      .append(words.title)
+  html.reserve(2048 + text.engine_message.size() + 2 * text.address.size() + text.home_address.size());
+  // Translators: the language code of this translation, for the error pages' HTML.
+  html.append("<!doctype html><html lang=\"").append(escaped(_("en")))
+      .append("\"><head><meta charset=\"utf-8\"><meta name=\"color-scheme\" content=\"dark\"><title>")
+      .append(escaped(words.title))
       .append("</title><style>")
       .append(kStyle)
       .append("</style></head><body><main><h1>")
-      .append(words.heading)
+      .append(escaped(words.heading))
       .append("</h1><p>")
-      .append(words.explanation)
+      .append(escaped(words.explanation))
       .append("</p>");
   if (!text.engine_message.empty())
     html.append("<p class=\"detail\">").append(escaped(text.engine_message)).append("</p>");
   if (!text.address.empty())
     html.append("<p class=\"address\">").append(escaped(text.address)).append("</p>");
-  if (words.button && !text.address.empty()) {
-    // The engine reloads a page shown in place of a failed one from its own
-    // copy, so the button loads the address afresh. The address travels as
-    // an escaped attribute, never as script text. Nothing else is offered.
-    html.append("<button id=\"")
-        .append(kRetryButtonId)
-        .append("\" type=\"button\" autofocus data-address=\"")
-        .append(escaped(text.address))
-        .append("\" onclick=\"location.assign(this.dataset.address)\">")
-        .append(words.button)
-        .append("</button>");
-  }
-  html.append("</main></body></html>\n");
+  // The engine reloads a page shown in place of a failed one from its own
+  // copy, so retrying loads the address afresh. Addresses travel as escaped
+  // attributes, never as script text.
+  const bool retry = words.button && !text.address.empty();
+  html.append("<div class=\"actions\">");
+  if (retry) append_button(html, kRetryButtonId, words.button, "location.assign(this.dataset.address)", text.address, true);
+  if (text.can_go_back) append_button(html, kBackButtonId, _("Go Back"), "history.back()", {}, !retry);
+  if (!text.home_address.empty())
+    append_button(html, kHomeButtonId, _("Go to the Workspace"), "location.assign(this.dataset.address)",
+                  text.home_address, !retry && !text.can_go_back);
+  html.append("</div></main></body></html>\n");
   return html;
 }
 
@@ -99,21 +106,27 @@ std::string certificate_problems_text(unsigned flags) {
     unsigned flag;
     const char* words;
   };
+  // Translators: each completes "The site's certificate was refused: …".
   static constexpr Problem kProblems[] = {
-      {G_TLS_CERTIFICATE_UNKNOWN_CA, "it is not signed by a known authority"},
-      {G_TLS_CERTIFICATE_BAD_IDENTITY, "it does not belong to this site"},
-      {G_TLS_CERTIFICATE_NOT_ACTIVATED, "it is not valid yet"},
-      {G_TLS_CERTIFICATE_EXPIRED, "it has expired"},
-      {G_TLS_CERTIFICATE_REVOKED, "it has been revoked"},
-      {G_TLS_CERTIFICATE_INSECURE, "it uses an insecure algorithm"},
-      {G_TLS_CERTIFICATE_GENERIC_ERROR, "it could not be checked"},
+      {G_TLS_CERTIFICATE_UNKNOWN_CA, N_("it is not signed by a known authority")},
+      {G_TLS_CERTIFICATE_BAD_IDENTITY, N_("it does not belong to this site")},
+      {G_TLS_CERTIFICATE_NOT_ACTIVATED, N_("it is not valid yet")},
+      {G_TLS_CERTIFICATE_EXPIRED, N_("it has expired")},
+      {G_TLS_CERTIFICATE_REVOKED, N_("it has been revoked")},
+      {G_TLS_CERTIFICATE_INSECURE, N_("it uses an insecure algorithm")},
+      {G_TLS_CERTIFICATE_GENERIC_ERROR, N_("it could not be checked")},
   };
-  std::string text;
+  std::string problems;
   for (const Problem& problem : kProblems) {
     if (!(flags & problem.flag)) continue;
-    text.append(text.empty() ? "The site's certificate was refused: " : "; ").append(problem.words);
+    // Translators: the separator between two problems of a certificate.
+    if (!problems.empty()) problems.append(_("; "));
+    problems.append(_(problem.words));
   }
-  return text.empty() ? "The site's certificate was refused." : text + ".";
+  if (problems.empty()) return _("The site's certificate was refused.");
+  // Translators: %s lists the problems, e.g. "it has expired; it does not belong to this site".
+  g_autofree gchar* text = g_strdup_printf(_("The site's certificate was refused: %s."), problems.c_str());
+  return text;
 }
 
 }  // namespace zm

@@ -10,26 +10,32 @@ namespace zm {
 enum class PageTrouble {
   LoadFailed,       // the main frame could not be loaded
   Untrusted,        // the server's certificate was refused
-  ProcessEnded,     // the web content process ended; the page is being reloaded
-  ProcessEndedAgain // it ended again soon after: the user decides when to reload
+  ProcessEndedAgain // the web content process ended twice soon: the user decides when to reload
 };
 
 struct ErrorPageText {
   PageTrouble trouble = PageTrouble::LoadFailed;
   std::string engine_message;  // the engine's own description of the failure
   std::string address;         // the address that failed or stopped
+  bool can_go_back = false;    // the window has a page to go back to
+  std::string home_address;    // the program's home page ("Go to the Workspace"); empty: none
 };
 
-// A whole HTML document drawn for the dark window. Every kind but
-// ProcessEnded has one button that loads the address again (when there is
-// one); none offers a way past a refused certificate.
+// A whole HTML document drawn for the dark window, with a way on: "Go Back"
+// when there is history, "Go to the Workspace" when there is a home page,
+// and one button that loads the address again where that can succeed. None
+// offers a way past a refused certificate, and a refused certificate offers
+// no retry: the page explains that the site's identity could not be verified.
 std::string error_page_html(const ErrorPageText& text);
 
 // Words for the problems a certificate check reported, as GIO's certificate
 // flags name them, for the page that refuses the connection.
 std::string certificate_problems_text(unsigned gio_certificate_flags);
 
-// Id of the button that reloads; the page focuses it so Return retries.
+// Ids of the buttons. The page focuses the retry button where there is one,
+// so Return retries, else the first way on.
 inline constexpr const char* kRetryButtonId = "zm-retry";
+inline constexpr const char* kBackButtonId = "zm-back";
+inline constexpr const char* kHomeButtonId = "zm-home";
 
 }  // namespace zm

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/i18n.h"
 
 namespace zm {
 namespace {
@@ -13,11 +14,18 @@ constexpr const char* kBarStyle =
     ".zelvo-find-bar { background-color: #161824; border: 1px solid #232638; border-top: 0;"
     " border-radius: 0 0 8px 8px; padding: 4px 6px; }";
 
-GtkWidget* icon_button(const char* icon, const char* tooltip) {
+// The count's width in characters: "999 of 1000" and the translations of
+// "No matches found" fit; longer ones are shortened rather than moving the bar.
+constexpr int kCountChars = 16;
+
+GtkWidget* icon_button(const char* icon, const char* name, const char* tooltip) {
   GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
   gtk_widget_set_tooltip_text(button, tooltip);
   gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-  gtk_widget_set_can_focus(button, FALSE);
+  // A click leaves the focus in the field, so Enter and Shift+Enter go on
+  // stepping from there; Tab still reaches the button.
+  gtk_widget_set_focus_on_click(button, FALSE);
+  if (AtkObject* accessible = gtk_widget_get_accessible(button)) atk_object_set_name(accessible, name);
   return button;
 }
 
@@ -37,14 +45,19 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view)
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   entry_ = gtk_search_entry_new();
-  gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "Find in page");
+  gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), _("Find in page"));
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 24);
+  if (AtkObject* accessible = gtk_widget_get_accessible(entry_)) atk_object_set_name(accessible, _("Find in page"));
   count_ = gtk_label_new(nullptr);
   gtk_widget_set_margin_start(count_, 4);
   gtk_widget_set_margin_end(count_, 4);
-  GtkWidget* previous = icon_button("go-up-symbolic", "Previous match (Shift+Enter)");
-  GtkWidget* next = icon_button("go-down-symbolic", "Next match (Enter)");
-  GtkWidget* close = icon_button("window-close-symbolic", "Close (Escape)");
+  gtk_label_set_width_chars(GTK_LABEL(count_), kCountChars);
+  gtk_label_set_max_width_chars(GTK_LABEL(count_), kCountChars);
+  gtk_label_set_ellipsize(GTK_LABEL(count_), PANGO_ELLIPSIZE_END);
+  gtk_label_set_xalign(GTK_LABEL(count_), 0.5);
+  GtkWidget* previous = icon_button("go-up-symbolic", _("Previous match"), _("Previous match (Shift+Enter)"));
+  GtkWidget* next = icon_button("go-down-symbolic", _("Next match"), _("Next match (Enter)"));
+  GtkWidget* close = icon_button("window-close-symbolic", _("Close the find bar"), _("Close (Escape)"));
   gtk_box_pack_start(GTK_BOX(bar_), entry_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), count_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), previous, FALSE, FALSE, 0);
@@ -65,11 +78,19 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view)
   g_signal_connect(entry_, "activate", G_CALLBACK(on_activate), this);
   g_signal_connect(entry_, "stop-search", G_CALLBACK(on_stop), this);
   g_signal_connect(entry_, "key-press-event", G_CALLBACK(on_entry_key), this);
+  // Escape closes the bar from any of its controls, not only the field.
+  g_signal_connect(bar_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
+                     if (event->keyval != GDK_KEY_Escape) return FALSE;
+                     static_cast<FindBar*>(self)->close();
+                     return TRUE;
+                   }),
+                   this);
   g_signal_connect_swapped(previous, "clicked", G_CALLBACK(+[](FindBar* self) { self->step(false); }), this);
   g_signal_connect_swapped(next, "clicked", G_CALLBACK(+[](FindBar* self) { self->step(true); }), this);
   g_signal_connect_swapped(close, "clicked", G_CALLBACK(+[](FindBar* self) { self->close(); }), this);
   g_signal_connect(finder_, "found-text", G_CALLBACK(on_found), this);
   g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(on_not_found), this);
+  g_signal_connect(finder_, "counted-matches", G_CALLBACK(on_counted), this);
 }
 
 FindBar::~FindBar() {
@@ -78,6 +99,7 @@ FindBar::~FindBar() {
   gtk_widget_hide(bar_);
   g_signal_handlers_disconnect_by_data(finder_, this);
   g_signal_handlers_disconnect_by_data(entry_, this);
+  g_signal_handlers_disconnect_by_data(bar_, this);
   GList* buttons = gtk_container_get_children(GTK_CONTAINER(bar_));
   for (GList* child = buttons; child; child = child->next) g_signal_handlers_disconnect_by_data(child->data, this);
   g_list_free(buttons);
@@ -102,26 +124,58 @@ void FindBar::close() {
 
 void FindBar::search() {
   const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
+  // A new search starts over from the page's top: the previous match's
+  // selection is dropped, so the first match found is match 1.
+  webkit_find_controller_search_finish(finder_);
+  total_ = 0;
+  index_ = 0;
+  stepping_ = false;
+  searched_ = text ? text : "";
   if (!text || !*text) {
-    webkit_find_controller_search_finish(finder_);
     gtk_label_set_text(GTK_LABEL(count_), "");
     return;
   }
   webkit_find_controller_search(finder_, text, kFindOptions, kMaxCountedMatches);
 }
 
+void FindBar::show_count() {
+  g_autofree gchar* text = nullptr;
+  if (total_ == 0) text = g_strdup(_("No matches found"));
+  else if (total_ >= kMaxCountedMatches)
+    // Translators: the current match of more than a thousand, e.g. "3 of 1000+".
+    text = g_strdup_printf(_("%u of %u+"), index_, kMaxCountedMatches);
+  else
+    // Translators: the current match and how many there are, e.g. "3 of 6".
+    text = g_strdup_printf(_("%u of %u"), index_, total_);
+  gtk_label_set_text(GTK_LABEL(count_), text);
+}
+
 void FindBar::step(bool forward) {
   const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
   if (!text || !*text) return;
   // The controller steps from its current search; a search for other text
-  // (or none yet) is started first.
-  const char* current = webkit_find_controller_get_search_text(finder_);
-  if (!current || std::string(current) != text) return search();
+  // (Enter pressed before the field's short typing pause ran out) is
+  // started first, and its first match is the one shown.
+  if (searched_ != text || total_ == 0) return search();
+  // Wrapping around, as the engine does with WRAP_AROUND.
+  index_ = forward ? index_ % total_ + 1 : (index_ + total_ - 2) % total_ + 1;
+  stepping_ = true;
   if (forward) webkit_find_controller_search_next(finder_);
   else webkit_find_controller_search_previous(finder_);
+  show_count();
+  // The page may have changed since the search: the total is counted again.
+  webkit_find_controller_count_matches(finder_, text, kFindOptions, kMaxCountedMatches);
 }
 
-void FindBar::on_changed(GtkSearchEntry*, gpointer self) { static_cast<FindBar*>(self)->search(); }
+void FindBar::on_changed(GtkSearchEntry* entry, gpointer self) {
+  auto* bar = static_cast<FindBar*>(self);
+  // The field reports a change after a short pause in typing; a step taken
+  // meanwhile has already searched for this text, and starting over would
+  // lose the step.
+  const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
+  if (bar->is_open() && text && *text && bar->searched_ == text) return;
+  bar->search();
+}
 
 void FindBar::on_activate(GtkEntry*, gpointer self) { static_cast<FindBar*>(self)->step(true); }
 
@@ -136,14 +190,25 @@ gboolean FindBar::on_entry_key(GtkWidget*, GdkEventKey* event, gpointer self) {
 
 void FindBar::on_found(WebKitFindController*, guint count, gpointer self) {
   auto* bar = static_cast<FindBar*>(self);
-  g_autofree gchar* text = count >= kMaxCountedMatches
-                               ? g_strdup_printf("%u+ matches", kMaxCountedMatches)
-                               : g_strdup_printf(count == 1 ? "%u match" : "%u matches", count);
-  gtk_label_set_text(GTK_LABEL(bar->count_), text);
+  // A step reports only the one match it moved to; the total stays.
+  if (bar->stepping_) return;
+  bar->total_ = count;
+  bar->index_ = count ? 1 : 0;
+  bar->show_count();
+}
+
+void FindBar::on_counted(WebKitFindController*, guint count, gpointer self) {
+  auto* bar = static_cast<FindBar*>(self);
+  bar->total_ = count;
+  if (bar->index_ > count) bar->index_ = count;
+  bar->show_count();
 }
 
 void FindBar::on_not_found(WebKitFindController*, gpointer self) {
-  gtk_label_set_text(GTK_LABEL(static_cast<FindBar*>(self)->count_), "No matches");
+  auto* bar = static_cast<FindBar*>(self);
+  bar->total_ = 0;
+  bar->index_ = 0;
+  bar->show_count();
 }
 
 }  // namespace zm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <string>
 #include <webkit2/webkit2.h>
 
 #include "base/gobject_ptr.h"
@@ -8,9 +9,11 @@
 namespace zm {
 
 // The small find-in-page bar over the top right corner of a web view: a
-// search field, previous and next, a match count and a close button. Made
-// the first time the user asks for it; its widgets belong to the overlay it
-// sits in and go with it.
+// search field, "3 of 6" (or a plain "No matches found"), previous and next,
+// and a close button, all reachable with Tab and named for a screen reader.
+// The count keeps a fixed width, so the bar does not move when it changes.
+// Made the first time the user asks for it; its widgets belong to the overlay
+// it sits in and go with it.
 class FindBar {
  public:
   FindBar(GtkOverlay* overlay, WebKitWebView* view);
@@ -28,6 +31,7 @@ class FindBar {
  private:
   void search();
   void step(bool forward);
+  void show_count();
 
   static void on_changed(GtkSearchEntry*, gpointer self);
   static void on_activate(GtkEntry*, gpointer self);
@@ -35,6 +39,7 @@ class FindBar {
   static gboolean on_entry_key(GtkWidget*, GdkEventKey*, gpointer self);
   static void on_found(WebKitFindController*, guint count, gpointer self);
   static void on_not_found(WebKitFindController*, gpointer self);
+  static void on_counted(WebKitFindController*, guint count, gpointer self);
 
   WebKitWebView* view_;
   WebKitFindController* finder_;  // owned by the view
@@ -46,6 +51,12 @@ class FindBar {
   GRef<GtkWidget> bar_ref_;
   GRef<GtkWidget> entry_ref_;
   GRef<GtkWidget> count_ref_;
+  // The engine tells how many matches there are, not which one is selected:
+  // the bar counts its own steps from the first match of a new search.
+  std::string searched_;  // the text of the current search
+  guint total_ = 0;
+  guint index_ = 0;
+  bool stepping_ = false;  // a step's found-text reports one match, not the total
 };
 
 }  // namespace zm

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "base/i18n.h"
+
 #include <cmath>
 #include <vector>
 
@@ -43,9 +45,13 @@ void enable_spell_checking(WebKitWebContext* context) {
 
 std::string process_end_text(WebKitWebProcessTerminationReason reason) {
   if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
-    return "The web content process used more memory than it may and was ended.";
-  return "The web content process crashed or was killed.";
+    return _("The web content process used more memory than it may and was ended.");
+  return _("The web content process crashed or was killed.");
 }
+
+constexpr const char* kNoticeCss =
+    ".zm-crash-notice { background-color: #3a2e14; color: #f2e6c9; border-bottom: 1px solid #5a4a20; }"
+    ".zm-crash-notice label { color: #f2e6c9; }";
 
 // Loads that end this way are not failures the user should see: another
 // navigation replaced them, the response became a download, or a script of
@@ -67,17 +73,53 @@ KeyChord chord_of(const GdkEventKey* event) {
 }  // namespace
 
 GtkWidget* WebViewBehaviour::attach(WebKitWebView* view, const BrowsingOptions& options, PopupWindows& popups) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+  gtk_box_pack_start(GTK_BOX(box), overlay, TRUE, TRUE, 0);
   gtk_widget_show(overlay);
+  gtk_widget_show(box);
   // Owned by the view from here on: deleted when the view is destroyed.
-  new WebViewBehaviour(view, GTK_OVERLAY(overlay), options, popups);
-  return overlay;
+  new WebViewBehaviour(view, GTK_BOX(box), GTK_OVERLAY(overlay), options, popups);
+  return box;
 }
 
-WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkOverlay* overlay, const BrowsingOptions& options,
-                                   PopupWindows& popups)
+WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay* overlay,
+                                   const BrowsingOptions& options, PopupWindows& popups)
     : view_(view), overlay_(overlay), options_(options), popups_(popups) {
+  // The notice line above the page: the page stays below it, never under it.
+  crash_notice_ = gtk_info_bar_new();
+  crash_notice_ref_ = GRef<GtkWidget>::retain(crash_notice_);
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(crash_notice_), GTK_MESSAGE_WARNING);
+  // The info bar's own close button has no name a screen reader could say:
+  // this one does.
+  GtkWidget* dismiss = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
+  gtk_button_set_relief(GTK_BUTTON(dismiss), GTK_RELIEF_NONE);
+  gtk_widget_set_tooltip_text(dismiss, _("Close"));
+  if (AtkObject* accessible = gtk_widget_get_accessible(dismiss)) atk_object_set_name(accessible, _("Close the notice"));
+  gtk_widget_show(dismiss);
+  gtk_info_bar_add_action_widget(GTK_INFO_BAR(crash_notice_), dismiss, GTK_RESPONSE_CLOSE);
+  gtk_style_context_add_class(gtk_widget_get_style_context(crash_notice_), "zm-crash-notice");
+  g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, kNoticeCss, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(view)), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  GtkWidget* text = gtk_label_new(
+      _("This page stopped unexpectedly and was reloaded. Anything you had typed into it may be lost."));
+  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(text), 0);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(crash_notice_))), text);
+  gtk_widget_show(text);
+  gtk_widget_set_no_show_all(crash_notice_, TRUE);
+  if (AtkObject* accessible = gtk_widget_get_accessible(crash_notice_))
+    atk_object_set_name(accessible, _("The page was reloaded"));
+  g_signal_connect_swapped(crash_notice_, "response", G_CALLBACK(+[](WebViewBehaviour* self) {
+                             self->hide_crash_notice();
+                           }),
+                           this);
+  gtk_box_pack_start(box, crash_notice_, FALSE, FALSE, 0);
+  gtk_box_reorder_child(box, crash_notice_, 0);
+
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view),
                                               options_.developer_tools);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
@@ -97,8 +139,31 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkOverlay* overlay, con
 }
 
 WebViewBehaviour::~WebViewBehaviour() {
+  if (crash_notice_timer_) g_source_remove(crash_notice_timer_);
+  g_signal_handlers_disconnect_by_data(crash_notice_, this);
   find_bar_.reset();
   g_signal_handlers_disconnect_by_data(view_, this);
+}
+
+void WebViewBehaviour::show_crash_notice() {
+  if (crash_notice_timer_) g_source_remove(crash_notice_timer_);
+  gtk_widget_show(crash_notice_);
+  AtkObject* accessible = gtk_widget_get_accessible(crash_notice_);
+  if (accessible && g_signal_lookup("announcement", G_OBJECT_TYPE(accessible)))
+    g_signal_emit_by_name(accessible, "announcement",
+                          _("This page stopped unexpectedly and was reloaded. Anything you had typed into it may be lost."));
+  crash_notice_timer_ = g_timeout_add_seconds(kCrashNoticeSeconds, +[](gpointer data) -> gboolean {
+    auto* self = static_cast<WebViewBehaviour*>(data);
+    self->crash_notice_timer_ = 0;
+    self->hide_crash_notice();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void WebViewBehaviour::hide_crash_notice() {
+  if (crash_notice_timer_) g_source_remove(crash_notice_timer_);
+  crash_notice_timer_ = 0;
+  gtk_widget_hide(crash_notice_);
 }
 
 void WebViewBehaviour::on_destroy(GtkWidget*, gpointer self) { delete static_cast<WebViewBehaviour*>(self); }
@@ -106,6 +171,14 @@ void WebViewBehaviour::on_destroy(GtkWidget*, gpointer self) { delete static_cas
 void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& message, const std::string& address) {
   trouble_loading_ = address;
   ErrorPageText text{trouble, message, address};
+  // A page to go back to: the one the window showed before this failure (the
+  // failed address itself becomes the current entry once its page is shown).
+  WebKitBackForwardListItem* current =
+      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view_));
+  const char* current_uri = current ? webkit_back_forward_list_item_get_uri(current) : nullptr;
+  text.can_go_back = webkit_web_view_can_go_back(view_) ||
+                     (trouble != PageTrouble::ProcessEndedAgain && current_uri && address != current_uri);
+  text.home_address = options_.home_address;
   const std::string html = error_page_html(text);
   // Shown in place of the page under its own address: the window's address
   // stays the one that failed, and reloading it loads that address again.
@@ -139,26 +212,23 @@ void WebViewBehaviour::on_process_terminated(WebKitWebView* view, WebKitWebProce
   const char* uri = webkit_web_view_get_uri(view);
   const std::string address = uri ? uri : "";
   const CrashAction action = self->crashes_.on_process_ended(CrashRecovery::Clock::now());
-  const bool reload = action == CrashAction::NoticeAndReload && !address.empty();
-  self->reload_after_notice_ = reload ? address : std::string();
-  self->show_trouble(reload ? PageTrouble::ProcessEnded : PageTrouble::ProcessEndedAgain,
-                     process_end_text(reason), address);
+  if (action == CrashAction::NoticeAndReload && !address.empty()) {
+    // The page comes back at once, beneath a notice line that says what
+    // happened; the notice outlives the reload so it can be read.
+    self->show_crash_notice();
+    webkit_web_view_load_uri(view, address.c_str());
+    return;
+  }
+  self->hide_crash_notice();
+  self->show_trouble(PageTrouble::ProcessEndedAgain, process_end_text(reason), address);
 }
 
-void WebViewBehaviour::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+void WebViewBehaviour::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebViewBehaviour*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) {
     self->trouble_shown_ = std::move(self->trouble_loading_);
     self->trouble_loading_.clear();
-    // Another page made it to the screen first: nothing is left to reload.
-    if (self->trouble_shown_.empty()) self->reload_after_notice_.clear();
   }
-  // The notice has been drawn by the new content process; now the page it
-  // replaced is loaded again, once.
-  if (event != WEBKIT_LOAD_FINISHED || self->reload_after_notice_.empty() || self->trouble_shown_.empty()) return;
-  const std::string address = std::move(self->reload_after_notice_);
-  self->reload_after_notice_.clear();
-  webkit_web_view_load_uri(view, address.c_str());
 }
 
 // Before the engine: every key, and again each key the page left alone.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/gobject_ptr.h"
 #include "shell/browsing/browsing_options.h"
 #include "shell/browsing/crash_recovery.h"
 #include "shell/browsing/error_page.h"
@@ -24,8 +25,10 @@ class PopupWindows;
 // ends with it. Main thread only.
 class WebViewBehaviour {
  public:
-  // Gives `view` the behaviour and wraps it in the overlay that carries the
-  // find bar; returns the overlay (floating) for the window to pack.
+  // Gives `view` the behaviour and wraps it: an overlay that carries the find
+  // bar, in a vertical box that gives the shell's lines their own room above
+  // (the crash notice) and below (the downloads area) the page. Returns the
+  // box (floating) for the window to pack.
   static GtkWidget* attach(WebKitWebView* view, const BrowsingOptions& options, PopupWindows& popups);
 
   ~WebViewBehaviour();
@@ -33,10 +36,16 @@ class WebViewBehaviour {
   WebViewBehaviour& operator=(const WebViewBehaviour&) = delete;
 
  private:
-  WebViewBehaviour(WebKitWebView* view, GtkOverlay* overlay, const BrowsingOptions& options,
+  WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay* overlay, const BrowsingOptions& options,
                    PopupWindows& popups);
 
+  // How long the notice over a page that was reloaded after its process
+  // ended stays, unless the user dismisses it first.
+  static constexpr guint kCrashNoticeSeconds = 12;
+
   void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address);
+  void show_crash_notice();
+  void hide_crash_notice();
   bool run_shortcut(ShortcutAction action);
   void open_find_bar();
   void print();
@@ -56,10 +65,12 @@ class WebViewBehaviour {
 
   WebKitWebView* view_;
   GtkOverlay* overlay_;  // the view's parent; owned by the window
+  GtkWidget* crash_notice_ = nullptr;  // in the box above the page; owned by it
+  GRef<GtkWidget> crash_notice_ref_;  // keeps it readable when the box went first
+  guint crash_notice_timer_ = 0;
   BrowsingOptions options_;
   PopupWindows& popups_;
   CrashRecovery crashes_;
-  std::string reload_after_notice_;  // set while a crash notice waits to reload
   // The address whose trouble page is being loaded, and the one whose
   // trouble page is showing: reloading that page loads the address again.
   std::string trouble_loading_;

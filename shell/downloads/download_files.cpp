@@ -12,6 +12,7 @@
 #include <set>
 
 #include "shell/downloads/download_name.h"
+#include "base/i18n.h"
 #include "base/try.h"
 
 namespace zm {
@@ -27,16 +28,26 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
+// What a person reads when the folder cannot take a download: what happened
+// and, where there is one, what to do. The system's own words for other
+// errors come after the sentence.
 std::string folder_problem(const std::string& folder, int code) {
+  const char* format = nullptr;
   switch (code) {
     case EACCES:
-    case EPERM: return "The download folder " + folder + " is not writable";
-    case EROFS: return "The download folder " + folder + " is on a read-only disk";
+    case EPERM: format = _("The download folder %s cannot be written to. Check its permissions."); break;
+    case EROFS: format = _("The download folder %s is on a read-only disk."); break;
     case ENOSPC:
-    case EDQUOT: return "The disk of the download folder " + folder + " is full";
-    case ENOTDIR: return "The download folder " + folder + " is not a folder";
-    default: return "The download folder " + folder + " cannot be used: " + std::strerror(code);
+    case EDQUOT: format = _("The disk of the download folder %s is full. Free some space and try again."); break;
+    case ENOTDIR: format = _("The download folder %s is not a folder."); break;
+    default: {
+      g_autofree gchar* text =
+          g_strdup_printf(_("The download folder %s cannot be used: %s."), folder.c_str(), std::strerror(code));
+      return text;
+    }
   }
+  g_autofree gchar* text = g_strdup_printf(format, folder.c_str());
+  return text;
 }
 
 // Renames without ever replacing the target. renameat2 refuses atomically;
@@ -77,18 +88,34 @@ Result<std::string> create_partial_file(const std::string& folder) {
   return path;
 }
 
+Result<std::string> expected_download_name(const std::string& folder, const std::string& name, size_t name_max,
+                                           const ReservedNames& reserved) {
+  return first_free_name(
+      name,
+      [&](const std::string& candidate) {
+        return (reserved && reserved(candidate)) || exists(join(folder, candidate));
+      },
+      name_max);
+}
+
 Result<std::string> commit_download(const std::string& partial, const std::string& folder,
-                                    const std::string& name, size_t name_max) {
+                                    const std::string& name, size_t name_max, const ReservedNames& reserved) {
   std::set<std::string> lost_races;
   for (;;) {
     auto free_name = ZM_TRY(first_free_name(
         name,
-        [&](const std::string& candidate) { return lost_races.contains(candidate) || exists(join(folder, candidate)); },
+        [&](const std::string& candidate) {
+          return lost_races.contains(candidate) || (reserved && reserved(candidate)) ||
+                 exists(join(folder, candidate));
+        },
         name_max));
     const std::string target = join(folder, free_name);
     const int code = rename_no_replace(partial, target);
     if (code == 0) return target;
-    if (code != EEXIST) return Error{"Saving " + free_name + " failed: " + std::strerror(code)};
+    if (code != EEXIST) {
+      g_autofree gchar* text = g_strdup_printf(_("%s could not be saved: %s."), free_name.c_str(), std::strerror(code));
+      return Error{text};
+    }
     lost_races.insert(free_name);
   }
 }

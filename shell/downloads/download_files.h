@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,10 +26,19 @@ Result<size_t> prepare_download_folder(const std::string& folder);
 // the folder cannot take it.
 Result<std::string> create_partial_file(const std::string& folder);
 
+// Names another running download of the program will take: they count as
+// taken, so parallel downloads of one file get distinct names from the start.
+using ReservedNames = std::function<bool(const std::string&)>;
+
+// The name a download of `name` will be saved under if nothing else takes it
+// meanwhile: the first free one of `name`, "name (1)", ... in `folder`.
+Result<std::string> expected_download_name(const std::string& folder, const std::string& name, size_t name_max,
+                                           const ReservedNames& reserved = {});
+
 // Moves a completed partial file to the first free name of `name`, "name (1)",
 // ... in `folder` and returns the final path. The move never replaces a file:
 // a name taken between the check and the move is skipped for the next one.
 Result<std::string> commit_download(const std::string& partial, const std::string& folder,
-                                    const std::string& name, size_t name_max);
+                                    const std::string& name, size_t name_max, const ReservedNames& reserved = {});
 
 }  // namespace zm

@@ -68,7 +68,7 @@ class Window {
 enum class WindowEventKind {
   Moved,           // position holds the new outer (frame) position
   Resized,         // size holds the new inner size
-  CloseRequested,  // the close goes ahead unless a handler vetoes (none does)
+  CloseRequested,  // the close goes ahead unless vetoed (running downloads ask the user first)
   Destroyed,
   Focused,
   Unfocused,

@@ -12,35 +12,54 @@ bool contains(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
-TEST(ErrorPage, WordingAndButtonPerTrouble) {
+TEST(ErrorPage, WordingAndWaysOnPerTrouble) {
   struct Case {
     const char* name;
     PageTrouble trouble;
+    bool can_go_back;
+    std::string home;
     const char* heading;
-    const char* button;  // nullptr: the page has no button
+    const char* retry;  // nullptr: no retry button
+    bool back;
+    bool go_home;
   };
   const Case cases[] = {
-      {"load failed", PageTrouble::LoadFailed, "This page could not be loaded", "Retry"},
-      {"untrusted", PageTrouble::Untrusted, "The connection is not trusted", "Retry"},
-      {"process ended", PageTrouble::ProcessEnded, "This page stopped", nullptr},
-      {"process ended again", PageTrouble::ProcessEndedAgain, "This page stopped again", "Reload"},
+      {"load failed, first page", PageTrouble::LoadFailed, false, "https://ws.test/dashboard",
+       "This page could not be loaded", "Try Again", false, true},
+      {"load failed with history", PageTrouble::LoadFailed, true, "https://ws.test/dashboard",
+       "This page could not be loaded", "Try Again", true, true},
+      {"untrusted: no retry, a way on", PageTrouble::Untrusted, true, "https://ws.test/dashboard",
+       "This site&apos;s identity could not be verified", nullptr, true, true},
+      {"process ended again", PageTrouble::ProcessEndedAgain, false, "https://ws.test/dashboard",
+       "This page stopped again", "Reload", false, true},
+      {"no home address", PageTrouble::LoadFailed, false, "", "This page could not be loaded", "Try Again", false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string html = error_page_html({c.trouble, "engine says no", "https://example.test/a"});
+    const std::string html =
+        error_page_html({c.trouble, "engine says no", "https://example.test/a", c.can_go_back, c.home});
     EXPECT_TRUE(contains(html, std::string("<h1>") + c.heading + "</h1>"));
     EXPECT_TRUE(contains(html, "engine says no"));
     EXPECT_TRUE(contains(html, "https://example.test/a"));
     EXPECT_TRUE(contains(html, "background:#0e0f16"));
     EXPECT_TRUE(contains(html, "color:#e4e6f0"));
-    const bool has_button = contains(html, std::string("id=\"") + kRetryButtonId + "\"");
-    EXPECT_EQ(has_button, c.button != nullptr);
-    if (c.button) {
-      EXPECT_TRUE(contains(html, std::string(">") + c.button + "</button>"));
+    const bool has_retry = contains(html, std::string("id=\"") + kRetryButtonId + "\"");
+    EXPECT_EQ(has_retry, c.retry != nullptr);
+    if (c.retry) {
+      EXPECT_TRUE(contains(html, std::string(">") + c.retry + "</button>"));
       EXPECT_TRUE(contains(html, "data-address=\"https://example.test/a\""));
       EXPECT_TRUE(contains(html, "onclick=\"location.assign(this.dataset.address)\""));
-    } else {
-      EXPECT_FALSE(contains(html, "<button"));
+    }
+    EXPECT_EQ(contains(html, std::string("id=\"") + kBackButtonId + "\""), c.back);
+    EXPECT_EQ(contains(html, ">Go Back</button>"), c.back);
+    EXPECT_EQ(contains(html, std::string("id=\"") + kHomeButtonId + "\""), c.go_home);
+    if (c.go_home) EXPECT_TRUE(contains(html, "data-address=\"" + c.home + "\""));
+    // Exactly one button takes the focus: the retry, else the first way on.
+    const size_t focus = html.find(" autofocus");
+    if (c.retry || c.back || c.go_home) {
+      ASSERT_NE(focus, std::string::npos);
+      EXPECT_EQ(html.find(" autofocus", focus + 1), std::string::npos);
     }
   }
 }

@@ -67,7 +67,7 @@ TEST(DownloadFiles, UnwritableFolderIsAClearError) {
   TempDir root;
   const std::string folder = root.path() + "/Downloads";
   ASSERT_EQ(g_mkdir(folder.c_str(), 0555), 0);
-  const std::string expected = "The download folder " + folder + " is not writable";
+  const std::string expected = "The download folder " + folder + " cannot be written to. Check its permissions.";
   if (geteuid() != 0) {
     auto partial = create_partial_file(folder);
     ASSERT_FALSE(partial);

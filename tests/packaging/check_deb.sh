@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree into a scratch folder and
 # reads it back: its file name, control fields, the dependencies that
-# dpkg-shlibdeps derived from the binary, and the files it carries.
+# dpkg-shlibdeps derived from the binary, and the files it carries (also the
+# translations listed in po/LINGUAS).
 #
 # Usage: check_deb.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -71,6 +72,13 @@ for path in ./usr/bin/zelvo-meridan \
             ./usr/share/man/man1/zelvo-meridan.1.gz; do
   grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
 done
+
+# A catalogue of the program's own texts for every language it is translated into.
+while read -r language; do
+  [[ "$language" =~ ^[a-zA-Z_@]+$ ]] || continue
+  path=./usr/share/locale/$language/LC_MESSAGES/zelvo-meridan.mo
+  grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
+done <"$(dirname "$0")/../../po/LINGUAS"
 
 # Everything is owned by root, and the shipped binary carries no symbols.
 owners=$(dpkg-deb -c "$deb" | awk '{ print $2 }' | sort -u)

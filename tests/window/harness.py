@@ -259,10 +259,13 @@ class Session:
             so a test drives the window from a page of the test app).
     scale:  the desktop's scale factor: GDK_SCALE for the shell on X11,
             weston's output scale on Wayland.
+    a11y:   start the session's own accessibility bus and let the shell
+            join it (no NO_AT_BRIDGE); needs a private session bus
+            (dbus-run-session), on which the bus is announced.
     """
 
     def __init__(self, pages=None, slow=None, x=True, wm=True, site=True, site_port=None, screen=SCREEN,
-                 cert=None, key=None, display="x11", scale=1):
+                 cert=None, key=None, display="x11", scale=1, a11y=False):
         self.pages = dict(pages or {})
         self.slow = dict(slow or {})
         if display not in ("x11", "wayland"):
@@ -277,6 +280,7 @@ class Session:
         self.screen = screen
         self.site_cert = Path(cert) if cert else CERT
         self.site_key = Path(key) if key else KEY
+        self.want_a11y = a11y
         self.display = None
         self.apps = []
         self._services = []  # (name, Popen, log path), ended in reverse order
@@ -306,6 +310,8 @@ class Session:
                 self._start_openbox()
             if self.wayland:
                 self._start_weston()
+            if self.want_a11y:
+                self._start_a11y_bus()
             if self.want_site:
                 self._start_site()
         except BaseException:
@@ -395,6 +401,26 @@ class Session:
         wait_until(lambda: "window id #" in self._x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
                    10, "openbox to manage the screen", interval=0.05)
 
+    def _start_a11y_bus(self):
+        # Started here rather than by D-Bus activation: an activated launcher
+        # gets the environment of whoever started the session bus, so every
+        # run on the machine would put its socket at the same path under
+        # ~/.cache, and a launcher that ends removes the socket of the next.
+        # This one uses the session's private runtime directory and ends with
+        # the session.
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise HarnessError("an accessibility test needs a private session bus: run it under dbus-run-session")
+        self._spawn_service("a11y-bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                            env=self.x_env())
+
+        def owned():
+            out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                  "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                  "string:org.a11y.Bus"], env=self.x_env(), capture_output=True, timeout=10)
+            return out.returncode == 0 and b"boolean true" in out.stdout
+
+        wait_until(owned, 20, "the accessibility bus launcher to take its name", interval=0.1)
+
     def _start_weston(self):
         # Logical size: weston's headless output at --scale=2 is twice as
         # many pixels, as a real high-density screen would be.
@@ -483,13 +509,16 @@ class Session:
         return env
 
     def app_env(self, display=True, extra=None, unset=()):
-        """The shell's environment: the session's dirs, its display, no accessibility bus."""
+        """The shell's environment: the session's dirs, its display, and no accessibility bus unless the
+        session has its own."""
         env = self.x_env() if display else self._base_env()
         if display and self.wayland:
             env.update({"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": self.wayland_display})
         elif display and self.scale != 1:
             env["GDK_SCALE"] = str(self.scale)
-        env.update({"NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory"})
+        env["GSETTINGS_BACKEND"] = "memory"
+        if not self.want_a11y:
+            env["NO_AT_BRIDGE"] = "1"
         env.update(extra or {})
         for key in unset:
             env.pop(key, None)

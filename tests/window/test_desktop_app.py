@@ -22,8 +22,9 @@ from harness import SITE_BINARY, CERT, KEY, HarnessError, Session, event, wait_u
 HERE = Path(__file__).resolve().parent
 BAR_COLOUR = "1B1D2A"
 PAGE_COLOUR = "0E0F16"
-# The bar's fixed layout (shell/downloads/download_bar.cpp): rows of 44 px
-# along the bottom edge, 12 px margins, buttons of fixed widths right-aligned.
+# The downloads area's fixed layout (shell/downloads/download_bar.cpp): rows
+# of 44 px, the newest at the bottom edge, 12 px margins, buttons of fixed
+# widths right-aligned.
 ROW_HEIGHT = 44
 MARGIN = 12
 CLOSE_WIDTH, REVEAL_WIDTH, OPEN_WIDTH, SPACING = 36, 140, 100, 8
@@ -214,7 +215,12 @@ class DownloadTest(unittest.TestCase):
             for name in landed:
                 self.assertEqual((folder / name).read_bytes(), alphabet(size), name)
             self.assertEqual(hidden_files(folder), [])
-            # The bar never grows past its rows: above them the page shows.
+            # One click made all the frames: one download for the click (the
+            # engine counts each frame's navigation as following it), the one
+            # free download of the page load, and the rest wait for the
+            # user's answer. The area stays a few rows tall: above it the page
+            # shows.
+            self.assertEqual(len(landed), 2, landed)
             g = s.settled_geometry(window)
             self.assertEqual(s.pixel(g.x + 4, self.bar_row_centre_y(g)), BAR_COLOUR)
             self.assertEqual(s.pixel(g.x + 4, g.y + g.height - 8 * ROW_HEIGHT - 60), PAGE_COLOUR)
@@ -239,13 +245,8 @@ class DownloadTest(unittest.TestCase):
             wait_until(lambda: not hidden_files(folder), 10, "the partial file to go")
             time.sleep(0.5)
             self.assertEqual(os.listdir(folder), [])
-
-            # Started again, then the window closes while it runs.
-            self.click_page(s, window)
-            wait_until(lambda: hidden_files(folder), 20, "the second partial file")
-            s.close(window)
-            self.assertEqual(app.wait_exit(), 0)
-            self.assertEqual(os.listdir(folder), [])
+            # A window closed while a download runs asks first; that is
+            # test_shell_controls' close test.
 
     def test_unusable_folder_says_so_and_nothing_else_breaks(self):
         # A file where the folder should be: no download can go there (root

@@ -1,6 +1,6 @@
 """A main-frame load that fails shows the shell's own error page, drawn for the
 dark window, in place of the failed page: the engine's text and the failed
-address are on it, and Retry loads that address again."""
+address are on it, and Try Again loads that address again."""
 
 import time
 import unittest
@@ -51,11 +51,11 @@ class ErrorPageTest(unittest.TestCase):
             app = s.launch()
             window = app.wait_window()
             text = self.assertReadable(s, window, "This page could not be loaded",
-                                       f"https://127.0.0.1:{s.site_port}/dashboard", "Retry")
+                                       f"https://127.0.0.1:{s.site_port}/dashboard", "Try Again")
             self.assertNotIn("offline", text.lower(), "not the offline fallback page")
             s.start_site()
             s.mark()
-            s.key("Return")  # the Retry button has the focus
+            s.key("Return")  # the Try Again button has the focus
             s.wait_report(event("load", page="/dashboard"))
             self.assertTrue(app.running())
 
@@ -65,7 +65,7 @@ class ErrorPageTest(unittest.TestCase):
             s.start_site(cert=cert, key=key)
             app = s.launch()
             window = app.wait_window()
-            text = self.assertReadable(s, window, "The connection is not trusted",
+            text = self.assertReadable(s, window, "This site's identity could not be verified",
                                        f"https://127.0.0.1:{s.site_port}/dashboard")
             self.assertIn("certificate", text)
             time.sleep(1.0)

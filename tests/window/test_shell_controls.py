@@ -1,0 +1,412 @@
+"""The shell's own controls as a person and a screen reader meet them: the
+downloads area takes its own room below the page, can be cleared and closed;
+a close request with a running download asks first; downloads without a
+gesture are let through once per page load and then asked about; error pages
+have a way back; the find bar counts "3 of 6"; every control is named and
+reached with Tab; German comes with a German desktop.
+
+The shell runs with its accessibility bridge on, on the session's own
+accessibility bus: the AT-SPI tree (atspi_dump.py, python3-pyatspi) both
+checks names and roles and tells where a control is, so the clicks are real
+pointer clicks on it. Run under dbus-run-session (the CTest entries are).
+"""
+
+import json
+import os
+import signal
+import socket
+import subprocess
+import time
+import unittest
+from pathlib import Path
+
+from harness import Session, event, wait_until
+from test_desktop_app import hidden_files, steer_downloads, visible_files
+
+HERE = Path(__file__).resolve().parent
+
+# A page taller than the window whose last element is a button at its very
+# bottom, and a link that downloads a file (slowly, so it is still running);
+# the key "d" follows the link too, wherever the page is scrolled.
+TALL_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>tall</title>
+    <style>html, body { margin: 0; background: #0e0f16; color: #e4e6f0; }
+      #get { display: block; height: 200px; }
+      #spacer { height: 1500px; }
+      #last { display: block; width: 100%; height: 40px; margin: 0; }</style>
+    <script src="/report.js"></script></head>
+    <body><a id="get" href="/download?name=report.pdf&bytes=DOWNLOAD">download</a>
+    <div id="spacer"></div><button id="last">last</button>
+    <script>
+      document.getElementById('last').addEventListener('click', function () {
+        const r = this.getBoundingClientRect();
+        zmReport('last', {bottom: r.bottom, viewport: innerHeight});
+      });
+      addEventListener('keydown', function (e) {
+        if (e.key === 'd') document.getElementById('get').click();
+        if (e.key !== 'r') return;
+        const r = document.getElementById('last').getBoundingClientRect();
+        zmReport('where', {top: r.top, bottom: r.bottom, viewport: innerHeight});
+      });
+    </script></body></html>
+    """
+
+# A download still running when the test is done with it: 200 chunks half a
+# second apart, 100 s, longer than any of these tests takes on a busy machine.
+RUNNING = "100000&chunks=200&ms=500"
+
+# Ten hidden frames, each a download, none following a gesture.
+IFRAMES_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>frames</title>
+    <style>html, body { margin: 0; background: #0e0f16; } iframe { display: none; }</style>
+    <script src="/report.js"></script></head>
+    <body><script>
+      for (let i = 0; i < 10; ++i) {
+        const frame = document.createElement('iframe');
+        frame.src = '/download?name=auto-' + i + '.bin&bytes=1000';
+        document.body.appendChild(frame);
+      }
+    </script></body></html>
+    """
+
+# "apple" six times; each shorter prefix of it also matches the two
+# appliances, so a count of six is the count of the whole word.
+FIND_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>find</title>
+    <style>html, body { margin: 0; background: #0e0f16; color: #e4e6f0; font: 16px sans-serif; }</style>
+    <script src="/report.js"></script></head>
+    <body><p>apple one</p><p>apple two</p><p>apple three</p>
+    <p>apple four</p><p>apple five</p><p>apple six</p><p>appliance</p><p>appliance</p></body></html>
+    """
+
+# A page that, on a click, goes to a port where nothing listens: a refused
+# connection. A script navigation, since the link-click takeover keeps links to
+# other origins out of the window; not a port the engine refuses by itself
+# (9, 25, ...), which fails without any error page at all.
+REFUSED_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>start</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }</style>
+    <script src="/report.js"></script></head>
+    <body><script>
+      addEventListener('click', function () { location.assign('https://127.0.0.1:PORT/nothing-here'); });
+    </script></body></html>
+    """
+
+
+def closed_port():
+    """A port of 127.0.0.1 on which nothing listens (the tests run in their own network namespace)."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def atspi(s, app, focus=False):
+    """The accessible tree of `app` as atspi_dump.py prints it (a list of nodes)."""
+    argv = ["/usr/bin/python3", str(HERE / "atspi_dump.py"), str(app.pid)] + (["--focus"] if focus else [])
+    result = subprocess.run(argv, env=s.x_env(), capture_output=True, timeout=30)
+    if result.returncode != 0:
+        raise AssertionError(f"atspi_dump failed: {result.stderr.decode(errors='replace')}")
+    return json.loads(result.stdout) or []
+
+
+def showing(node):
+    return "showing" in node["states"] and "visible" in node["states"]
+
+
+def find(s, app, role, name=None, text=None, timeout=20):
+    """Waits for a showing accessible of `role` whose name (or text) is or contains the given one."""
+    seen = []
+
+    def probe():
+        nodes = [n for n in atspi(s, app) if n["role"] == role and showing(n)]
+        seen[:] = [n["name"] for n in nodes]
+        for node in nodes:
+            if name is not None and node["name"] != name:
+                continue
+            if text is not None and text not in node.get("text", "") and text not in node["name"]:
+                continue
+            return node
+        return None
+
+    try:
+        return wait_until(probe, timeout, f"a showing {role} {name or text!r}", interval=0.3)
+    except AssertionError as error:
+        raise AssertionError(f"{error}; showing {role}s: {seen}") from None
+
+
+def click_node(s, node):
+    x, y, w, h = node["box"]
+    s.click(x + w // 2, y + h // 2)
+
+
+class DownloadsAreaTest(unittest.TestCase):
+    def test_page_keeps_its_last_element_reachable_and_the_area_clears_and_closes(self):
+        page = TALL_PAGE.replace("DOWNLOAD", "2000")
+        with Session(pages={"dashboard.html": page}, a11y=True) as s:
+            folder = steer_downloads(s)
+            app, window, _ = s.start()
+            g = s.settled_geometry(window)
+            s.click(g.x + 100, g.y + 100)  # the download link: a gesture
+            wait_until(lambda: visible_files(folder) == ["report.pdf"], 20, "report.pdf in the folder")
+            row = find(s, app, "list item", name="report.pdf")
+            self.assertGreater(row["box"][1], g.y + g.height // 2, "the row sits at the bottom")
+            find(s, app, "push button", name="Open report.pdf")
+            find(s, app, "push button", name="Show report.pdf in its folder")
+
+            # The page is laid out above the area: scrolled to its end, its
+            # last button lies wholly inside the shrunken viewport, and a real
+            # click on it reaches it.
+            s.click(g.x + 100, g.y + 100 + 400)  # into the page, off the link
+            s.key("End")
+
+            def at_the_end():
+                # The engine scrolls smoothly, for longer on a busy machine.
+                s.mark()
+                s.key("r")
+                where = s.wait_report(event("where"))["report"]
+                return where if where["bottom"] <= where["viewport"] else None
+
+            where = wait_until(at_the_end, 20, "the page's last button to be in view", interval=0.3)
+            area = find(s, app, "panel", name="Downloads")
+            self.assertLessEqual(where["viewport"], g.height - area["box"][3] + 1)
+            y = g.y + int((where["top"] + where["bottom"]) / 2)
+            self.assertLess(y, area["box"][1], "the button is above the area, not under it")
+            s.mark()
+            s.click(g.x + g.width // 2, y)
+            s.wait_report(event("last"))
+
+            def area_showing():
+                return any(n["name"] == "Downloads" and n["role"] == "panel" and showing(n) for n in atspi(s, app))
+
+            def viewport_grew():
+                s.mark()
+                s.key("r")
+                return s.wait_report(event("where"))["report"]["viewport"] > where["viewport"]
+
+            # The close button hides the area, and the page gets its room back.
+            click_node(s, find(s, app, "push button", name="Close the downloads area"))
+            wait_until(lambda: not area_showing(), 10, "the area to close")
+            s.click(g.x + g.width // 2, g.y + g.height // 2)
+            wait_until(viewport_grew, 10, "the page to take the room back", interval=0.3)
+
+            # A new download brings it back; "Clear" takes the ended rows away
+            # (not the files), and with nothing left to show, the area goes.
+            s.key("d")
+            wait_until(lambda: len(visible_files(folder)) == 2 and not hidden_files(folder), 20, "a second file")
+            self.assertTrue(area_showing())
+            click_node(s, find(s, app, "push button", name="Clear finished downloads"))
+            wait_until(lambda: not any(n["role"] == "list item" and showing(n) for n in atspi(s, app)), 10,
+                       "the rows to go")
+            wait_until(lambda: not area_showing(), 10, "the empty area to go")
+            self.assertEqual(len(visible_files(folder)), 2, "clearing keeps the files")
+            self.assertTrue(app.running())
+
+    def test_close_with_a_running_download_asks_and_cancel_leaves_nothing(self):
+        page = TALL_PAGE.replace("DOWNLOAD", RUNNING)
+        with Session(pages={"dashboard.html": page}, a11y=True) as s:
+            folder = steer_downloads(s)
+            app, window, _ = s.start()
+            g = s.settled_geometry(window)
+            s.click(g.x + 100, g.y + 100)
+            wait_until(lambda: hidden_files(folder), 20, "the partial file")
+            progress = find(s, app, "progress bar", name="Progress of report.pdf")
+            self.assertIn("value", progress)
+
+            # Keeping the window: it stays, and the download goes on.
+            s.close(window)
+            keep = find(s, app, "push button", name="Keep Window Open")
+            click_node(s, keep)
+            time.sleep(1.0)
+            self.assertTrue(app.running())
+            self.assertTrue(hidden_files(folder), "still downloading")
+
+            s.close(window)
+            click_node(s, find(s, app, "push button", name="Cancel Downloads and Close"))
+            self.assertEqual(app.wait_exit(), 0)
+            self.assertEqual(os.listdir(folder), [])
+
+    def test_told_to_end_while_asking_it_ends_and_leaves_nothing(self):
+        # The question about running downloads must not hold up an ending the
+        # session asks for (SIGTERM ends the program at once, as it always
+        # did), and the engine, left without its program, removes what it
+        # had written.
+        page = TALL_PAGE.replace("DOWNLOAD", RUNNING)
+        with Session(pages={"dashboard.html": page}, a11y=True) as s:
+            folder = steer_downloads(s)
+            app, window, _ = s.start()
+            g = s.settled_geometry(window)
+            s.click(g.x + 100, g.y + 100)
+            wait_until(lambda: hidden_files(folder), 20, "the partial file")
+            s.close(window)
+            find(s, app, "push button", name="Keep Window Open")
+            os.kill(app.pid, signal.SIGTERM)
+            self.assertEqual(app.wait_exit(), -signal.SIGTERM)
+            wait_until(lambda: os.listdir(folder) == [], 15, "nothing left in the download folder")
+
+    def test_downloads_without_a_gesture_give_one_file_and_a_question(self):
+        with Session(pages={"dashboard.html": IFRAMES_PAGE}, a11y=True) as s:
+            folder = steer_downloads(s)
+            app, window, _ = s.start()
+            question = find(s, app, "label", text="wants to download several files")
+            self.assertIn(f"127.0.0.1:{s.site_port}", question["text"])
+            wait_until(lambda: len(visible_files(folder)) == 1 and not hidden_files(folder), 20, "one file")
+            time.sleep(1.5)
+            self.assertEqual(len(visible_files(folder)), 1, visible_files(folder))
+            # Allowing brings the held ones.
+            click_node(s, find(s, app, "push button", name="Allow this site to download several files"))
+            wait_until(lambda: len(visible_files(folder)) == 10 and not hidden_files(folder), 30, "all ten files")
+            self.assertEqual(visible_files(folder), [f"auto-{i}.bin" for i in range(10)])
+
+
+def button_runs(shot, geometry, colour):
+    """Where to click the buttons of `colour` in a row of them, left to right.
+
+    The topmost screen row with runs of `colour` wider than 40 px crosses the
+    buttons' top padding, above their text: there each button is one run.
+    """
+    for y in range(geometry.y, geometry.y + geometry.height, 2):
+        runs, start = [], None
+        for x in range(geometry.x, geometry.x + geometry.width + 1):
+            inside = x < geometry.x + geometry.width and shot.pixel(x, y) == colour
+            if inside and start is None:
+                start = x
+            elif not inside and start is not None:
+                if x - start > 40:
+                    runs.append(((start + x) // 2, y + 12))
+                start = None
+        if runs:
+            return runs
+    return []
+
+
+class ErrorPageWaysTest(unittest.TestCase):
+    def test_go_back_and_go_to_the_workspace_with_real_clicks(self):
+        page = REFUSED_PAGE.replace("PORT", str(closed_port()))
+        with Session(pages={"dashboard.html": page}) as s:
+            app, window, _ = s.start()
+            g = s.settled_geometry(window)
+            s.click(g.x + g.width // 2, g.y + g.height // 2)
+
+            def buttons():
+                shot = s.screenshot()
+                runs = button_runs(shot, g, "2C2F45")
+                return runs if len(runs) == 2 else None
+
+            back, home = wait_until(buttons, 40, "Go Back and Go to the Workspace on the error page", interval=0.3)
+            text = s.page_text()
+            self.assertIn("This page could not be loaded", text)
+            for label in ("Try Again", "Go Back", "Go to the Workspace"):
+                self.assertIn(label, text)
+
+            s.mark()
+            s.click(*back)
+            s.wait_report(event("pageshow", page="/dashboard"))
+
+            s.click(g.x + g.width // 2, g.y + g.height // 2)
+            back, home = wait_until(buttons, 40, "the error page again", interval=0.3)
+            s.mark()
+            s.click(*home)
+            s.wait_report(event("load", page="/dashboard"))
+            self.assertTrue(app.running())
+
+    def test_untrusted_site_offers_no_retry_but_a_way_on(self):
+        with Session(site=False) as s:
+            cert, key = s.make_certificate("wrong-cert")
+            s.start_site(cert=cert, key=key)
+            app = s.launch()
+            window = app.wait_window()
+            g = s.settled_geometry(window)
+            wait_until(lambda: button_runs(s.screenshot(), g, "2C2F45"), 40, "the way on", interval=0.3)
+            text = s.page_text()
+            self.assertIn("This site's identity could not be verified", text)
+            self.assertIn("Go to the Workspace", text)
+            self.assertNotIn("Try Again", text)
+            self.assertNotIn("Go Back", text, "nothing to go back to at the start")
+
+
+class FindBarTest(unittest.TestCase):
+    def test_count_stays_right_over_next_and_previous(self):
+        with Session(pages={"dashboard.html": FIND_PAGE}, a11y=True) as s:
+            app, window, _ = s.start()
+            g = s.settled_geometry(window)
+            s.click(g.x + g.width // 2, g.y + g.height - 20)
+            s.key("ctrl+f")
+            find(s, app, "text", name="Find in page")
+            subprocess.run(["xdotool", "type", "--delay", "50", "apple"], env=s.x_env(), check=True)
+            first = find(s, app, "label", text="1 of 6")
+            box = first["box"]
+            steps = [("key", "Return", "2 of 6"), ("click", "Next match", "3 of 6"),
+                     ("key", "shift+Return", "2 of 6"), ("click", "Previous match", "1 of 6"),
+                     ("click", "Previous match", "6 of 6"), ("key", "Return", "1 of 6")]
+            for kind, what, expected in steps:
+                if kind == "key":
+                    s.key(what)
+                else:
+                    click_node(s, find(s, app, "push button", name=what))
+                label = find(s, app, "label", text=expected)
+                self.assertEqual(label["box"][0], box[0], "the count does not move")
+            # The field keeps its place when the count's text changes.
+            s.key("ctrl+f")
+            subprocess.run(["xdotool", "type", "zzz"], env=s.x_env(), check=True)
+            none = find(s, app, "label", text="No matches found")
+            self.assertEqual(none["box"][0], box[0])
+
+
+class AccessibilityTest(unittest.TestCase):
+    def test_every_control_is_named_and_reached_with_tab(self):
+        page = TALL_PAGE.replace("DOWNLOAD", RUNNING)
+        with Session(pages={"dashboard.html": page}, a11y=True) as s:
+            folder = steer_downloads(s)
+            app, window, _ = s.start()
+            g = s.settled_geometry(window)
+            s.click(g.x + 100, g.y + 100)
+            wait_until(lambda: hidden_files(folder), 20, "a running download")
+            s.key("ctrl+f")
+            find(s, app, "text", name="Find in page")
+
+            nodes = [n for n in atspi(s, app) if showing(n)]
+            controls = [n for n in nodes if n["role"] in ("push button", "toggle button", "text", "progress bar")]
+            roles = {n["name"]: n["role"] for n in controls}
+            for name, role in {"Find in page": "text", "Previous match": "push button",
+                               "Next match": "push button", "Close the find bar": "push button",
+                               "Cancel the download of report.pdf": "push button",
+                               "Progress of report.pdf": "progress bar",
+                               "Close the downloads area": "push button"}.items():
+                self.assertEqual(roles.get(name), role, f"{name!r} in {sorted(roles)}")
+            unnamed = [n for n in controls if not n["name"].strip()]
+            self.assertEqual(unnamed, [], "every control has a name")
+            self.assertTrue(any(n["role"] == "list item" and n["name"] == "report.pdf" for n in nodes))
+
+            # Tab from the find field walks through every focusable control.
+            wanted = {n["name"] for n in controls if n["role"] != "progress bar" and "sensitive" in n["states"]}
+            reached = set()
+            for _ in range(40):
+                focused = atspi(s, app, focus=True)
+                reached.update(n["name"] for n in focused)
+                if wanted <= reached:
+                    break
+                s.key("Tab")
+                time.sleep(0.15)
+            self.assertEqual(wanted - reached, set(), "controls Tab never reached")
+
+
+class GermanTest(unittest.TestCase):
+    def test_german_desktop_gets_german_texts(self):
+        german = {"LANGUAGE": "de", "LANG": "C.UTF-8", **{}}
+        with Session(site=False) as s:
+            app = s.launch(env=german)
+            window = app.wait_window()
+            g = s.settled_geometry(window)
+            wait_until(lambda: button_runs(s.screenshot(), g, "7AA2FF"), 40, "the retry button", interval=0.3)
+            text = s.page_text()
+            self.assertIn("Diese Seite konnte nicht geladen werden", text)
+            self.assertIn("Erneut versuchen", text)
+            self.assertIn("Zum Arbeitsbereich", text)
+
+
+if __name__ == "__main__":
+    unittest.main()

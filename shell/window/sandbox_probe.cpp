@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "base/i18n.h"
+
 namespace zm {
 
 std::vector<std::string> sandbox_probe_argv(const SandboxPrograms& programs) {
@@ -38,38 +40,41 @@ std::string first_line(const std::string& text) {
 SandboxNoticeText sandbox_notice_text(SandboxTrouble trouble, const std::string& program_name,
                                       const SandboxProbeResult& result) {
   SandboxNoticeText text;
-  text.heading = "Web content could not be started in its sandbox";
+  text.heading = _("Web content could not be started in its sandbox");
   g_autofree gchar* explanation = g_strdup_printf(
-      "%s shows web pages only inside a sandbox that keeps them away from your files, and that "
-      "sandbox could not be set up on this computer. Nothing was loaded.",
+      // Translators: %s is the program's name.
+      _("%s shows web pages only inside a sandbox that keeps them away from your files, and that "
+        "sandbox could not be set up on this computer. Nothing was loaded."),
       program_name.c_str());
   text.explanation = explanation;
   const char* remedy = nullptr;
   switch (trouble) {
     case SandboxTrouble::BothMissing:
-      remedy = "Install the bubblewrap and xdg-dbus-proxy packages, then start %s again.";
+      remedy = _("Install the bubblewrap and xdg-dbus-proxy packages, then start %s again.");
       break;
     case SandboxTrouble::BubblewrapMissing:
-      remedy = "Install the bubblewrap package, then start %s again.";
+      remedy = _("Install the bubblewrap package, then start %s again.");
       break;
     case SandboxTrouble::DbusProxyMissing:
-      remedy = "Install the xdg-dbus-proxy package, then start %s again.";
+      remedy = _("Install the xdg-dbus-proxy package, then start %s again.");
       break;
     case SandboxTrouble::Refused:
     case SandboxTrouble::NoTrouble:
       remedy =
-          "Allow programs to create user namespaces on this system (the kernel setting "
-          "user.max_user_namespaces, or kernel.unprivileged_userns_clone where it exists; inside a "
-          "container, the container's security profile), then start %s again.";
+          _("Allow programs to create user namespaces on this system (the kernel setting "
+            "user.max_user_namespaces, or kernel.unprivileged_userns_clone where it exists; inside a "
+            "container, the container's security profile), then start %s again.");
       break;
   }
   g_autofree gchar* remedy_text = g_strdup_printf(remedy, program_name.c_str());
   text.remedy = remedy_text;
   if (trouble == SandboxTrouble::Refused) {
     text.detail = first_line(result.error_output);
-    if (text.detail.empty() && result.exit_status)
-      text.detail = "bubblewrap ended with status " + std::to_string(*result.exit_status) + ".";
-    if (text.detail.empty()) text.detail = "bubblewrap could not be started.";
+    if (text.detail.empty() && result.exit_status) {
+      g_autofree gchar* status = g_strdup_printf(_("bubblewrap ended with status %d."), *result.exit_status);
+      text.detail = status;
+    }
+    if (text.detail.empty()) text.detail = _("bubblewrap could not be started.");
   }
   return text;
 }

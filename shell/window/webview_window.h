@@ -119,6 +119,9 @@ class WebViewWindow final : public Window {
   static gboolean on_side_button(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_page_fullscreen(WebKitWebView*, gpointer self);
   static gboolean on_page_fullscreen_left(WebKitWebView*, gpointer self);
+  static void on_page_close(WebKitWebView*, gpointer self);
+  static gboolean on_deferral_over(gpointer self);
+  void finish_deferred_close();
   PhysicalSize current_size() const;
   PhysicalPosition current_position() const;
 
@@ -145,6 +148,13 @@ class WebViewWindow final : public Window {
 
   // A page's fullscreen, kept apart from the window's own state.
   PageFullscreen page_fullscreen_;
+  // A close of the window (or of the view, by the page's window.close())
+  // asked for during the page's fullscreen transition, carried out when the
+  // transition is over or after kCloseDeferralMs at the latest.
+  bool close_deferred_ = false;
+  bool view_close_deferred_ = false;
+  guint deferral_timeout_ = 0;
+  bool waited_for_transition_ = false;
 };
 
 }  // namespace zm

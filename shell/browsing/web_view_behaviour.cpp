@@ -179,20 +179,10 @@ void WebViewBehaviour::on_process_terminated(WebKitWebView* view, WebKitWebProce
 
 void WebViewBehaviour::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebViewBehaviour*>(data);
-  if (event == WEBKIT_LOAD_STARTED) {
-    // The main frame starts loading: if a page started this navigation and
-    // the guard refused it for the main frame, the old page stays.
-    const char* uri = webkit_web_view_get_uri(view);
-    const bool refused = uri && std::ranges::find(self->refused_top_, std::string(uri)) != self->refused_top_.end();
-    self->refused_top_.clear();
-    if (refused) {
-      webkit_web_view_stop_loading(view);
-      return;
-    }
-  }
   if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(view);
     self->committed_ = uri ? uri : "";
+    self->refused_top_.clear();
     self->show_site();
     self->trouble_shown_ = std::move(self->trouble_loading_);
     self->trouble_loading_.clear();
@@ -392,7 +382,12 @@ void WebViewBehaviour::note_top_navigation(const std::string& uri, WebKitNavigat
   TopNavigation navigation{committed_, uri, referrer ? referrer : "",
                            webkit_navigation_action_is_user_gesture(action) &&
                                program_activation().active(UserActivation::Clock::now()),
-                           webkit_navigation_action_is_redirect(action) != FALSE,
+                           // A redirect continues an accepted navigation, unless
+                           // a refused one is under way: then it is judged by
+                           // its own referrer and gesture, which are those of
+                           // the navigation it continues, so a page cannot
+                           // escape the guard through a redirecting address.
+                           webkit_navigation_action_is_redirect(action) && refused_top_.empty(),
                            type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
                                type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED};
   if (decide_top_navigation(navigation) == TopNavigationVerdict::Allow) return;
@@ -402,8 +397,20 @@ void WebViewBehaviour::note_top_navigation(const std::string& uri, WebKitNavigat
 
 gboolean WebViewBehaviour::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                             WebKitPolicyDecisionType type, gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* self = static_cast<WebViewBehaviour*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Only the response tells whether a navigation was the main frame's.
+    // One the guard refused does not commit: the page on display stays.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (self->refused_top_.empty() || !webkit_response_policy_decision_is_main_frame_main_resource(response))
+      return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (!uri || std::ranges::find(self->refused_top_, std::string(uri)) == self->refused_top_.end()) return FALSE;
+    self->refused_top_.clear();
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));

@@ -97,8 +97,8 @@ class WebViewBehaviour {
   std::string home_title_;
   // Addresses of top-level navigations a page started that the guard
   // refuses should they turn out to be for the main frame (the engine's
-  // decision does not say which frame navigates; only the main frame's
-  // load start does). Cleared at each main-frame load start.
+  // decision does not say which frame navigates; the decision on the
+  // response does). Cleared when a document commits.
   std::vector<std::string> refused_top_;
   UserActivation activation_;  // real input this view received
   bool print_dialog_open_ = false;

@@ -318,7 +318,7 @@ FULLSCREEN_THEN = """\
 
 
 class FullscreenCloseTest(unittest.TestCase):
-    RUNS = 3
+    RUNS = int(__import__("os").environ.get("ZELVO_FULLSCREEN_RUNS", "3"))
 
     def run_case(self, page_closes):
         page = FULLSCREEN_THEN.replace("CLOSE", "true" if page_closes else "false")

@@ -240,13 +240,11 @@ gboolean WebViewWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer da
 gboolean WebViewWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
   if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+    const bool page_had_it = self->page_fullscreen_.active();
     self->page_fullscreen_.window_fullscreen_changed((event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
-    // The engine's own handler of this event ends its transition; the
-    // deferred close runs from the loop, after it.
-    if ((self->close_deferred_ || self->view_close_deferred_) && !self->page_fullscreen_.in_transition()) {
-      if (self->deferral_timeout_) g_source_remove(self->deferral_timeout_);
-      self->deferral_timeout_ = g_timeout_add(0, on_deferral_over, self);
-    }
+    // The window manager has answered; the engine's part of the
+    // transition goes on until the page has settled.
+    if (page_had_it && !self->page_fullscreen_.in_transition()) self->wait_for_page_to_settle();
   }
   // Fullscreen is reported like maximized: its geometry is the screen's, not
   // the user's, and the geometry extension must see the state change (unless
@@ -259,9 +257,9 @@ gboolean WebViewWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, 
 
 gboolean WebViewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
-  if (self->page_fullscreen_.in_transition() && !self->waited_for_transition_) {
+  if (self->closing_must_wait()) {
     // Not now: the engine still holds the window. The close is carried out
-    // as soon as the transition ends (on_window_state), or at the latest
+    // as soon as the transition ends (wait_for_page_to_settle), or at the latest
     // after kCloseDeferralMs. A second request while waiting changes nothing.
     if (!self->close_deferred_ && !self->deferral_timeout_)
       self->deferral_timeout_ = g_timeout_add(kCloseDeferralMs, on_deferral_over, self);
@@ -274,13 +272,45 @@ gboolean WebViewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void WebViewWindow::on_page_close(WebKitWebView* view, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
-  if (!self->page_fullscreen_.in_transition() || self->waited_for_transition_) {
+  if (!self->closing_must_wait()) {
     gtk_widget_destroy(GTK_WIDGET(view));
     return;
   }
   if (!self->close_deferred_ && !self->view_close_deferred_ && !self->deferral_timeout_)
     self->deferral_timeout_ = g_timeout_add(kCloseDeferralMs, on_deferral_over, self);
   self->view_close_deferred_ = true;
+}
+
+bool WebViewWindow::closing_must_wait() const {
+  return (page_fullscreen_.in_transition() || page_settling_) && !waited_for_transition_;
+}
+
+void WebViewWindow::wait_for_page_to_settle() {
+  // The window manager has answered, but the engine's transition goes on:
+  // its web process lays the page out at the new size and reports back,
+  // and a report reaching a destroyed view crashes the engine (WebKitGTK
+  // 2.50: SIGSEGV in the UI process, dispatched from an incoming message).
+  // The page has settled when it has drawn two frames since: asked in a
+  // script world of the shell's own, which the page cannot tamper with. A
+  // close asked for meanwhile waits for that, capped by kCloseDeferralMs.
+  if (!web_view_) return;
+  page_settling_ = true;
+  // The answer may come after the window is gone: it holds only a weak
+  // handle to the window.
+  auto* handle = new std::weak_ptr<WebViewWindow*>(self_handle_);
+  webkit_web_view_call_async_javascript_function(
+      web_view_, "return new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(0))));", -1,
+      nullptr, "zelvo-window-settle", nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::weak_ptr<WebViewWindow*>> handle(static_cast<std::weak_ptr<WebViewWindow*>*>(data));
+        g_autoptr(JSCValue) value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (auto window = handle->lock()) {
+          (*window)->page_settling_ = false;
+          if ((*window)->close_deferred_ || (*window)->view_close_deferred_) (*window)->finish_deferred_close();
+        }
+      },
+      handle);
 }
 
 gboolean WebViewWindow::on_deferral_over(gpointer data) {

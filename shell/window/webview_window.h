@@ -121,6 +121,8 @@ class WebViewWindow final : public Window {
   static gboolean on_page_fullscreen_left(WebKitWebView*, gpointer self);
   static void on_page_close(WebKitWebView*, gpointer self);
   static gboolean on_deferral_over(gpointer self);
+  void wait_for_page_to_settle();
+  bool closing_must_wait() const;
   void finish_deferred_close();
   PhysicalSize current_size() const;
   PhysicalPosition current_position() const;
@@ -155,6 +157,9 @@ class WebViewWindow final : public Window {
   bool view_close_deferred_ = false;
   guint deferral_timeout_ = 0;
   bool waited_for_transition_ = false;
+  bool page_settling_ = false;  // the window manager answered; the page is not yet redrawn
+  // Lets a late answer from the page find the window, or find it gone.
+  std::shared_ptr<WebViewWindow*> self_handle_ = std::make_shared<WebViewWindow*>(this);
 };
 
 }  // namespace zm

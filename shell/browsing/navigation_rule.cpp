@@ -45,6 +45,12 @@ SchemeClass classify_scheme(const std::string& url) {
 
 TopNavigationVerdict decide_top_navigation(const TopNavigation& navigation) {
   if (navigation.redirect || navigation.history) return TopNavigationVerdict::Allow;
+  // Only web pages can pass for another site; the engine's documents, files
+  // and the local app origin keep the rules they have.
+  if (classify_scheme(navigation.target_url) != SchemeClass::Web) return TopNavigationVerdict::Allow;
+  // The program's own pages (the local app origin, which hands over to the
+  // workspace by script) are not web pages anyone could take over.
+  if (classify_scheme(navigation.committed_url) != SchemeClass::Web) return TopNavigationVerdict::Allow;
   const auto current = origin_of(navigation.committed_url);
   // Nothing committed yet (the first load, about:blank): there is no page
   // for anyone to take over.

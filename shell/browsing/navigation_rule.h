@@ -39,7 +39,9 @@ enum class TopNavigationVerdict { Allow, Refuse };
 // its referrer is of that origin, that is when the top document itself (or a
 // frame of its own origin) started it. A document of another origin cannot
 // send that referrer; a top document whose referrer policy sends none must
-// navigate away with a gesture.
+// navigate away with a gesture. Only navigations from an http(s) page to
+// an http(s) address are judged: the engine's own documents, files and the
+// local app origin keep the rules they have.
 TopNavigationVerdict decide_top_navigation(const TopNavigation& navigation);
 
 // The transient activation a real input event (a button press or a key

@@ -51,12 +51,13 @@ TEST(NavigationRule, TopNavigation) {
        V::Refuse},
       {"a foreign frame with a gesture", {home, "https://evil.test/phish", "https://evil.test/frame", true},
        V::Allow},
+      {"to the local app origin: its own rules", {home, "app://localhost/", ""}, V::Allow},
       {"a server redirect", {home, "https://evil.test/", "", false, true}, V::Allow},
       {"back, forward or reload", {home, "https://evil.test/", "", false, false, true}, V::Allow},
       {"leaving a foreign page by script", {"https://evil.test/", "https://other.test/", "https://evil.test/"},
        V::Allow},
-      {"the local app origin's own script", {"app://localhost/index.html", "https://idp.example/",
-                                             "app://localhost/index.html"},
+      {"the local app origin hands over to the workspace", {"app://localhost/index.html",
+                                                             "https://workspace.test/dashboard", ""},
        V::Allow},
   };
   for (const Case& c : cases) {

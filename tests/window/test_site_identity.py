@@ -246,6 +246,38 @@ class PrintTest(unittest.TestCase):
             self.assertEqual(app.wait_exit(timeout=5), 0)
 
 
+DIALOG_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>dialogs</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }
+      input { position: fixed; inset: 0; width: 100%; height: 100%; opacity: 0; }</style>
+    <script src="/report.js"></script></head><body>
+    <script>
+      const mode = DIALOG_MODE;
+      if (mode === 'file') document.write('<input type="file">');
+      addEventListener('click', function () {
+        if (mode === 'print') window.print();
+        if (mode === 'alert') alert('Are you there?');
+      });
+    </script></body></html>
+    """
+
+
+class CloseWithDialogTest(unittest.TestCase):
+    def test_close_is_honoured_whatever_dialog_is_up(self):
+        for mode in ("print", "file", "alert"):
+            with self.subTest(mode=mode), Session(pages={"dashboard.html": DIALOG_PAGE.replace("DIALOG_MODE", json.dumps(mode))}) as s:
+                app, main, _ = s.start()
+                g = s.settled_geometry(main)
+                s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
+                if mode == "alert":
+                    time.sleep(1.0)
+                else:
+                    wait_until(lambda: [w for w in app.windows() if w != main], 20, f"the {mode} dialog")
+                s.close(main)
+                self.assertEqual(app.wait_exit(timeout=5), 0)
+
+
 MAIL_PAGE = """\
     <!doctype html>
     <html><head><meta charset="utf-8"><title>dash</title>

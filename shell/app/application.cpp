@@ -12,6 +12,7 @@
 #include "shell/commands/builtin_groups.h"
 #include "base/fatal.h"
 #include "base/main_thread.h"
+#include "shell/window/close_requests.h"
 #include "shell/window/web_view.h"
 
 namespace zm {
@@ -40,6 +41,7 @@ Result<void> Application::build(int& argc, char**& argv) {
   if (!gtk_init_check(&argc, &argv))
     fatal("Failed to initialize gtk backend!: Failed to initialize GTK (cannot open display)");
   gdk_set_program_class(context_.package.package_name.c_str());
+  honour_close_requests();
   // The web engine's helper processes open the display from the environment,
   // not from our command line: hand them the one GTK opened, so --display
   // reaches them too.
@@ -65,7 +67,7 @@ Result<void> Application::build(int& argc, char**& argv) {
   std::vector<PageScript> page_scripts;
   for (auto& extension : extensions_)
     for (auto& script : extension->page_scripts()) page_scripts.push_back(script);
-  popups_ = std::make_unique<PopupWindows>(browsing_, std::move(page_scripts));
+  popups_ = std::make_unique<PopupWindows>(browsing_, std::move(page_scripts), desktop_.notification_origins);
   return success();
 }
 

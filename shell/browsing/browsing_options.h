@@ -15,6 +15,9 @@ struct BrowsingOptions {
   std::vector<std::string> popup_origins;
   // How many pop-up windows may be open at once, across the whole program.
   std::size_t max_popups = 8;
+  // The workspace site's origin ("https://host[:port]"): a described
+  // window showing a page of any other origin says so in its origin bar.
+  std::string workspace_origin;
   // Whether the engine's developer tools (and "Inspect Element") exist.
   bool developer_tools = false;
   // The program's home page, which every error page offers as "Go to the

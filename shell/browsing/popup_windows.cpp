@@ -8,6 +8,8 @@
 #include "shell/browsing/popup_rule.h"
 #include "shell/browsing/web_view_behaviour.h"
 #include "shell/bridge/command_dispatch.h"
+#include "shell/browsing/site_identity.h"
+#include "shell/permissions/permission_guard.h"
 
 namespace zm {
 namespace {
@@ -37,20 +39,26 @@ void refuse_every_command(BridgeMessage message, BridgeAnswer answer) {
 // the window is destroyed.
 class PopupWindows::Popup {
  public:
-  Popup(PopupWindows& owner, WebKitWebView* view, GtkWidget* content, GtkWindow* opener_window)
+  Popup(PopupWindows& owner, WebKitWebView* view, GtkWidget* content, GtkWindow* opener_window,
+        const std::string& first_title)
       : owner_(owner), view_(view) {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight);
+    // Named by the site it is about to show until its page commits, never
+    // by the program; the page's behaviour keeps the title from then on.
+    gtk_window_set_title(window_, first_title.c_str());
     if (opener_window) {
-      if (const char* title = gtk_window_get_title(opener_window)) gtk_window_set_title(window_, title);
+      // The program's icon, and over the window that opened it, as the
+      // dialog of that window it is.
       if (GdkPixbuf* icon = gtk_window_get_icon(opener_window)) gtk_window_set_icon(window_, icon);
+      gtk_window_set_transient_for(window_, opener_window);
+      gtk_window_set_position(window_, GTK_WIN_POS_CENTER_ON_PARENT);
     }
     gtk_container_add(GTK_CONTAINER(window_), content);
     gtk_widget_show(GTK_WIDGET(view_));
 
     g_signal_connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
     g_signal_connect(view_, "close", G_CALLBACK(on_page_close), this);
-    g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroy), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
@@ -83,11 +91,6 @@ class PopupWindows::Popup {
     gtk_widget_destroy(GTK_WIDGET(static_cast<Popup*>(data)->window_));
   }
 
-  static void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
-    const char* title = webkit_web_view_get_title(view);
-    if (title && *title) gtk_window_set_title(static_cast<Popup*>(data)->window_, title);
-  }
-
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
@@ -117,8 +120,11 @@ class PopupWindows::Popup {
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list; nulled when destroyed
 };
 
-PopupWindows::PopupWindows(BrowsingOptions options, std::vector<PageScript> page_scripts)
-    : options_(std::move(options)), page_scripts_(std::move(page_scripts)) {}
+PopupWindows::PopupWindows(BrowsingOptions options, std::vector<PageScript> page_scripts,
+                           std::vector<NotificationOrigin> notification_origins)
+    : options_(std::move(options)),
+      page_scripts_(std::move(page_scripts)),
+      notification_origins_(std::move(notification_origins)) {}
 
 PopupWindows::~PopupWindows() {
   // Each record destroys its window; the window's destroy handler is already
@@ -154,13 +160,15 @@ WebKitWebView* PopupWindows::create(WebKitWebView* opener, WebKitNavigationActio
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
                                             webkit_web_view_get_settings(opener), "user-content-manager",
                                             content(), nullptr));
-  GdkRGBA background;
-  webkit_web_view_get_background_color(opener, &background);
-  webkit_web_view_set_background_color(view, &background);
-  GtkWidget* packed = WebViewBehaviour::attach(view, options_, *this);
+  // The engine's default white stays behind pages that paint no background
+  // of their own: pop-ups show other sites, drawn for a light page.
+  guard_popup_permissions(view, notification_origins_);
+  GtkWidget* packed = WebViewBehaviour::attach(view, options_, *this, ViewRole::Popup);
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(opener));
+  auto site = site_identity(request.target_url, false);
   popups_.push_back(std::make_unique<Popup>(*this, view, packed,
-                                            GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr));
+                                            GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+                                            site ? site->shown : std::string()));
   return view;
 }
 

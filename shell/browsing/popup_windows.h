@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/browsing/browsing_options.h"
+#include "shell/permissions/permission_policy.h"
 #include "shell/app/extension.h"
 #include "base/gobject_ptr.h"
 
@@ -23,7 +24,10 @@ class PopupWindows {
  public:
   // `page_scripts` are the extensions' scripts every web view gets, so the
   // link-click takeover holds in pop-ups too.
-  PopupWindows(BrowsingOptions options, std::vector<PageScript> page_scripts);
+  // `notification_origins` are the origins granted notifications, whose
+  // grant no pop-up may change.
+  PopupWindows(BrowsingOptions options, std::vector<PageScript> page_scripts,
+               std::vector<NotificationOrigin> notification_origins = {});
   ~PopupWindows();
   PopupWindows(const PopupWindows&) = delete;
   PopupWindows& operator=(const PopupWindows&) = delete;
@@ -41,6 +45,7 @@ class PopupWindows {
 
   BrowsingOptions options_;
   std::vector<PageScript> page_scripts_;
+  std::vector<NotificationOrigin> notification_origins_;
   GRef<WebKitUserContentManager> content_;  // shared by every pop-up, made on first use
   std::vector<std::unique_ptr<Popup>> popups_;
 };

@@ -4,14 +4,17 @@
 
 #include "base/i18n.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "base/desktop_launcher.h"
 #include "shell/browsing/context_menu.h"
 #include "shell/browsing/error_page.h"
 #include "shell/browsing/page_dispatch.h"
 #include "shell/browsing/popup_windows.h"
 #include "shell/browsing/shortcut_keys.h"
+#include "shell/browsing/site_identity.h"
 #include "shell/browsing/spell_languages.h"
 
 namespace zm {
@@ -63,6 +66,26 @@ bool is_quiet_failure(const GError* error) {
          error->domain == WEBKIT_DOWNLOAD_ERROR;
 }
 
+// Real input to any of the program's web views. A navigation of one window
+// may be started by a click in another (a pop-up setting its opener's
+// location), so the guard on navigations asks whether the user gave the
+// program input at all; printing asks the one view. Main thread only.
+UserActivation& program_activation() {
+  static UserActivation activation;
+  return activation;
+}
+
+// Keeps the most recent few entries: a page that starts navigations in a
+// loop leaves no more than this behind.
+constexpr std::size_t kMaxRefusedTop = 8;
+
+// The shown part of a page that is not on the web: a pop-up on about:blank
+// or a data: document still says what it is.
+SiteIdentity identity_of_other(const std::string& uri) {
+  g_autofree gchar* scheme = g_uri_parse_scheme(uri.c_str());
+  return SiteIdentity{"", scheme ? std::string(scheme) + ":" : std::string("about:blank"), SiteSecurity::NotSecure};
+}
+
 KeyChord chord_of(const GdkEventKey* event) {
   return KeyChord{event->keyval, (event->state & GDK_CONTROL_MASK) != 0, (event->state & GDK_SHIFT_MASK) != 0,
                   (event->state & GDK_MOD1_MASK) != 0,
@@ -72,7 +95,8 @@ KeyChord chord_of(const GdkEventKey* event) {
 
 }  // namespace
 
-GtkWidget* WebViewBehaviour::attach(WebKitWebView* view, const BrowsingOptions& options, PopupWindows& popups) {
+GtkWidget* WebViewBehaviour::attach(WebKitWebView* view, const BrowsingOptions& options, PopupWindows& popups,
+                                    ViewRole role) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
@@ -80,13 +104,13 @@ GtkWidget* WebViewBehaviour::attach(WebKitWebView* view, const BrowsingOptions& 
   gtk_widget_show(overlay);
   gtk_widget_show(box);
   // Owned by the view from here on: deleted when the view is destroyed.
-  new WebViewBehaviour(view, GTK_BOX(box), GTK_OVERLAY(overlay), options, popups);
+  new WebViewBehaviour(view, GTK_BOX(box), GTK_OVERLAY(overlay), options, popups, role);
   return box;
 }
 
 WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay* overlay,
-                                   const BrowsingOptions& options, PopupWindows& popups)
-    : view_(view), overlay_(overlay), options_(options), popups_(popups) {
+                                   const BrowsingOptions& options, PopupWindows& popups, ViewRole role)
+    : view_(view), overlay_(overlay), options_(options), popups_(popups), role_(role) {
   // The notice line above the page: the page stays below it, never under it.
   crash_notice_ = gtk_info_bar_new();
   crash_notice_ref_ = GRef<GtkWidget>::retain(crash_notice_);
@@ -135,13 +159,21 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
   g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), this);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_input), this);
+  g_signal_connect(view, "print", G_CALLBACK(on_print), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "notify::title", G_CALLBACK(on_title), this);
   g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
 }
 
 WebViewBehaviour::~WebViewBehaviour() {
   if (crash_notice_timer_) g_source_remove(crash_notice_timer_);
   g_signal_handlers_disconnect_by_data(crash_notice_, this);
+  *alive_ = false;
   find_bar_.reset();
+  origin_bar_.reset();
+  scheme_notice_.reset();
   g_signal_handlers_disconnect_by_data(view_, this);
 }
 
@@ -223,16 +255,21 @@ void WebViewBehaviour::on_process_terminated(WebKitWebView* view, WebKitWebProce
   self->show_trouble(PageTrouble::ProcessEndedAgain, process_end_text(reason), address);
 }
 
-void WebViewBehaviour::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void WebViewBehaviour::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebViewBehaviour*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) {
+    const char* uri = webkit_web_view_get_uri(view);
+    self->committed_ = uri ? uri : "";
+    self->refused_top_.clear();
+    self->show_site();
     self->trouble_shown_ = std::move(self->trouble_loading_);
     self->trouble_loading_.clear();
   }
 }
 
 // Before the engine: every key, and again each key the page left alone.
-gboolean WebViewBehaviour::on_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
+gboolean WebViewBehaviour::on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  on_input(widget, reinterpret_cast<GdkEvent*>(event), data);
   auto* view = WEBKIT_WEB_VIEW(widget);
   enable_spell_checking(webkit_web_view_get_context(view));
   const auto action = shortcut_for(chord_of(event));
@@ -301,7 +338,7 @@ bool WebViewBehaviour::run_shortcut(ShortcutAction action) {
       find_bar_->close();
       return true;
     case ShortcutAction::Print:
-      print();
+      print(PrintRequest::Keyboard, nullptr);
       return true;
     case ShortcutAction::Back:
     case ShortcutAction::Forward:  // taken before the engine, in on_key
@@ -316,11 +353,147 @@ void WebViewBehaviour::open_find_bar() {
   find_bar_->open();
 }
 
-void WebViewBehaviour::print() {
-  g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(view_);
+void WebViewBehaviour::print(PrintRequest request, WebKitPrintOperation* page_operation) {
+  if (!may_print(request, print_dialog_open_, activation_, UserActivation::Clock::now())) return;
+  GRef<WebKitPrintOperation> operation = page_operation ? GRef<WebKitPrintOperation>::retain(page_operation)
+                                                        : GRef<WebKitPrintOperation>(webkit_print_operation_new(view_));
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
-  // The dialog is modal to the window and runs until the user closes it.
-  webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+  // The dialog is modal to the window and runs a loop of its own until the
+  // user closes it, or until the window is closed, which ends it: this
+  // object may be gone by the time it returns.
+  print_dialog_open_ = true;
+  std::shared_ptr<bool> alive = alive_;
+  webkit_print_operation_run_dialog(operation.get(), GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+  if (*alive) print_dialog_open_ = false;
+}
+
+gboolean WebViewBehaviour::on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  // window.print(): the page gets a dialog only as the answer to the user's
+  // own click or key in it, one per activation. Handled either way, so the
+  // engine never opens a dialog of its own.
+  static_cast<WebViewBehaviour*>(data)->print(PrintRequest::Page, operation);
+  return TRUE;
+}
+
+gboolean WebViewBehaviour::on_input(GtkWidget*, GdkEvent* event, gpointer data) {
+  // Only events from the display system: the engine's and our own
+  // synthetic events to the page never reach this widget's handlers.
+  if (event->type == GDK_BUTTON_PRESS || event->type == GDK_KEY_PRESS) {
+    const auto now = UserActivation::Clock::now();
+    static_cast<WebViewBehaviour*>(data)->activation_.note_input(now);
+    program_activation().note_input(now);
+  }
+  return FALSE;
+}
+
+void WebViewBehaviour::show_site() {
+  std::optional<SiteIdentity> site = site_identity(committed_, false);
+  bool foreign = role_ == ViewRole::Popup;
+  if (role_ == ViewRole::Described)
+    foreign = !options_.workspace_origin.empty() && outside_workspace(committed_, options_.workspace_origin);
+  if (foreign && site) {
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags errors{};
+    const bool tls_valid = webkit_web_view_get_tls_info(view_, &certificate, &errors) && certificate && errors == 0;
+    site = site_identity(committed_, tls_valid);
+  }
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+  GtkWindow* window = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  if (foreign && role_ == ViewRole::Described && !foreign_ && window) {
+    const char* title = gtk_window_get_title(window);
+    home_title_ = title ? title : "";
+  }
+  if (!foreign && foreign_ && window) gtk_window_set_title(window, home_title_.c_str());
+  foreign_ = foreign;
+  if (!foreign) {
+    if (origin_bar_) origin_bar_->hide();
+    return;
+  }
+  if (!origin_bar_) origin_bar_ = std::make_unique<OriginBar>(overlay_, view_);
+  origin_bar_->show(site ? *site : identity_of_other(committed_));
+  update_title();
+}
+
+void WebViewBehaviour::update_title() {
+  if (!foreign_) return;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+  if (!GTK_IS_WINDOW(toplevel)) return;
+  auto site = site_identity(committed_, false);
+  const std::string shown = site ? site->shown : identity_of_other(committed_).shown;
+  const char* title = webkit_web_view_get_title(view_);
+  gtk_window_set_title(GTK_WINDOW(toplevel), foreign_window_title(title ? title : "", shown).c_str());
+}
+
+void WebViewBehaviour::on_title(WebKitWebView*, GParamSpec*, gpointer data) {
+  static_cast<WebViewBehaviour*>(data)->update_title();
+}
+
+bool WebViewBehaviour::take_external_link(const std::string& uri, WebKitNavigationAction* action) {
+  // The engine's word that a gesture started it, and input the program
+  // really received: a page cannot open the mail program on its own.
+  if (!webkit_navigation_action_is_user_gesture(action) ||
+      !program_activation().active(UserActivation::Clock::now()))
+    return true;
+  auto opened = open_with_default_handler(uri);
+  if (opened) return true;
+  g_autofree gchar* scheme = g_uri_parse_scheme(uri.c_str());
+  if (!scheme_notice_) scheme_notice_ = std::make_unique<SchemeNotice>(overlay_);
+  std::string name = scheme ? scheme : "";
+  if (name.size() > 32) name = name.substr(0, 32) + "…";
+  scheme_notice_->show_no_handler(name, opened.error().message);
+  return true;
+}
+
+void WebViewBehaviour::note_top_navigation(const std::string& uri, WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+  TopNavigation navigation{committed_, uri, referrer ? referrer : "",
+                           webkit_navigation_action_is_user_gesture(action) &&
+                               program_activation().active(UserActivation::Clock::now()),
+                           // A redirect continues an accepted navigation, unless
+                           // a refused one is under way: then it is judged by
+                           // its own referrer and gesture, which are those of
+                           // the navigation it continues, so a page cannot
+                           // escape the guard through a redirecting address.
+                           webkit_navigation_action_is_redirect(action) && refused_top_.empty(),
+                           type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
+                               type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED};
+  if (decide_top_navigation(navigation) == TopNavigationVerdict::Allow) return;
+  if (refused_top_.size() >= kMaxRefusedTop) refused_top_.erase(refused_top_.begin());
+  refused_top_.push_back(uri);
+}
+
+gboolean WebViewBehaviour::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                            WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<WebViewBehaviour*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Only the response tells whether a navigation was the main frame's.
+    // One the guard refused does not commit: the page on display stays.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (self->refused_top_.empty() || !webkit_response_policy_decision_is_main_frame_main_resource(response))
+      return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (!uri || std::ranges::find(self->refused_top_, std::string(uri)) == self->refused_top_.end()) return FALSE;
+    self->refused_top_.clear();
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = target ? target : "";
+  if (classify_scheme(uri) == SchemeClass::External) {
+    // The engine cannot show these; the page stays where it is.
+    webkit_policy_decision_ignore(decision);
+    return self->take_external_link(uri, action);
+  }
+  // Described windows only: a pop-up's own page is always another site's,
+  // and its navigations have rules of their own.
+  if (self->role_ == ViewRole::Described) self->note_top_navigation(uri, action);
+  return FALSE;
 }
 
 gboolean WebViewBehaviour::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,

@@ -5,31 +5,42 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/gobject_ptr.h"
 #include "shell/browsing/browsing_options.h"
 #include "shell/browsing/crash_recovery.h"
 #include "shell/browsing/error_page.h"
 #include "shell/browsing/find_bar.h"
+#include "shell/browsing/navigation_rule.h"
+#include "shell/browsing/origin_bar.h"
+#include "shell/browsing/scheme_notice.h"
 #include "shell/browsing/shortcut_keys.h"
 
 namespace zm {
 
 class PopupWindows;
 
+// Whose window a web view fills: a window of the application's description
+// (its home is the workspace site) or a pop-up a page opened.
+enum class ViewRole { Described, Popup };
+
 // What makes one web view behave like a desktop app's window: readable
 // failures in place of the engine's invisible ones, recovery when its
 // content process dies, pop-up windows for allowed origins, the usual
-// window keys for keys the page leaves alone, a trimmed context menu, and
-// spell checking from the first key typed. It belongs to the web view and
-// ends with it. Main thread only.
+// window keys for keys the page leaves alone, a trimmed context menu,
+// spell checking from the first key typed, the origin bar over pages of
+// other sites, the guard on who may replace the top-level page, links of
+// other schemes handed to the desktop, and printing only when the user asked.
+// It belongs to the web view and ends with it. Main thread only.
 class WebViewBehaviour {
  public:
   // Gives `view` the behaviour and wraps it: an overlay that carries the find
   // bar, in a vertical box that gives the shell's lines their own room above
   // (the crash notice) and below (the downloads area) the page. Returns the
   // box (floating) for the window to pack.
-  static GtkWidget* attach(WebKitWebView* view, const BrowsingOptions& options, PopupWindows& popups);
+  static GtkWidget* attach(WebKitWebView* view, const BrowsingOptions& options, PopupWindows& popups,
+                           ViewRole role = ViewRole::Described);
 
   ~WebViewBehaviour();
   WebViewBehaviour(const WebViewBehaviour&) = delete;
@@ -37,7 +48,7 @@ class WebViewBehaviour {
 
  private:
   WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay* overlay, const BrowsingOptions& options,
-                   PopupWindows& popups);
+                   PopupWindows& popups, ViewRole role);
 
   // How long the notice over a page that was reloaded after its process
   // ended stays, unless the user dismisses it first.
@@ -48,7 +59,11 @@ class WebViewBehaviour {
   void hide_crash_notice();
   bool run_shortcut(ShortcutAction action);
   void open_find_bar();
-  void print();
+  void print(PrintRequest request, WebKitPrintOperation* operation);
+  void show_site();
+  void update_title();
+  bool take_external_link(const std::string& uri, WebKitNavigationAction* action);
+  void note_top_navigation(const std::string& uri, WebKitNavigationAction* action);
 
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
   static gboolean on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags errors,
@@ -61,6 +76,11 @@ class WebViewBehaviour {
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                   gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_input(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static void on_title(WebKitWebView*, GParamSpec*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
 
   WebKitWebView* view_;
@@ -70,12 +90,31 @@ class WebViewBehaviour {
   guint crash_notice_timer_ = 0;
   BrowsingOptions options_;
   PopupWindows& popups_;
+  const ViewRole role_;
   CrashRecovery crashes_;
   // The address whose trouble page is being loaded, and the one whose
   // trouble page is showing: reloading that page loads the address again.
   std::string trouble_loading_;
   std::string trouble_shown_;
   std::unique_ptr<FindBar> find_bar_;  // made when first asked for
+  std::unique_ptr<OriginBar> origin_bar_;  // made when a page of another site first shows
+  std::unique_ptr<SchemeNotice> scheme_notice_;  // made when first needed
+  // The main frame's committed address, as the engine reported it when it
+  // committed; empty before the first commit.
+  std::string committed_;
+  // Whether the window shows a page of another site, and the window's own
+  // title from before, given back when the page is the workspace's again.
+  bool foreign_ = false;
+  std::string home_title_;
+  // Addresses of top-level navigations a page started that the guard
+  // refuses should they turn out to be for the main frame (the engine's
+  // decision does not say which frame navigates; the decision on the
+  // response does). Cleared when a document commits.
+  std::vector<std::string> refused_top_;
+  UserActivation activation_;  // real input this view received
+  bool print_dialog_open_ = false;
+  // Shared with a print dialog's nested loop, which may outlive this object.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   double wheel_zoom_ = 0;  // smooth Ctrl+scroll not yet worth a zoom step
 };
 

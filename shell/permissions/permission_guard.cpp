@@ -56,6 +56,20 @@ PermissionKind classify_permission_request(WebKitPermissionRequest* request) {
   return PermissionKind::Unknown;
 }
 
+void guard_popup_permissions(WebKitWebView* view, const std::vector<NotificationOrigin>& notification_origins) {
+  auto* guard = new ViewGuard{notification_origins};
+  g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), guard,
+                        +[](gpointer data, GClosure*) { delete static_cast<ViewGuard*>(data); }, GConnectFlags(0));
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), guard);
+  g_signal_connect(view, "show-notification", G_CALLBACK(+[](WebKitWebView*, WebKitNotification* notification,
+                                                             gpointer) -> gboolean {
+                     // Closed at once, so the page hears of it and keeps nothing open.
+                     webkit_notification_close(notification);
+                     return TRUE;
+                   }),
+                   nullptr);
+}
+
 void guard_permissions(WebKitWebView* view, WebKitWebContext* context,
                        const std::vector<NotificationOrigin>& notification_origins) {
   auto* guard = new ViewGuard{notification_origins};

@@ -19,4 +19,15 @@ PermissionKind classify_permission_request(WebKitPermissionRequest* request);
 void guard_permissions(WebKitWebView* view, WebKitWebContext* context,
                        const std::vector<NotificationOrigin>& notification_origins);
 
+// The guard of a pop-up's web view. Pop-ups share their opener's web
+// process, and the engine keeps one notification decision per origin for the
+// whole process: a refusal answered to a pop-up of a granted origin would
+// withdraw the grant of every window of that origin, `main` included. So the
+// pop-up's notification request is answered as `main`'s would be, which
+// leaves the engine's record as it was, and what the pop-up then shows is
+// dropped instead: no notification of a pop-up ever reaches the desktop.
+// Every other request is denied. The context's up-front grants are not
+// touched.
+void guard_popup_permissions(WebKitWebView* view, const std::vector<NotificationOrigin>& notification_origins);
+
 }  // namespace zm

@@ -26,6 +26,13 @@ class PageFullscreen {
   // Whether the page, not the user, has the window fullscreen right now:
   // moved and resized notifications are then the page's and are not passed on.
   bool masks_geometry() const { return active_ && !window_was_fullscreen_; }
+  // Whether the engine is between asking the window manager to change the
+  // window's fullscreen state for the page and hearing that it did. The
+  // engine's view holds on to the window through that time: destroying the
+  // window or its view then crashes the engine, so closing waits.
+  bool in_transition() const { return active_ && (leaving_ || (!seen_fullscreen_ && !window_was_fullscreen_)); }
+  // Whether a page's fullscreen is on (or being left).
+  bool active() const { return active_; }
   // What the window reports as its fullscreen state, given the real one.
   bool reported_fullscreen(bool actual) const { return masks_geometry() ? window_was_fullscreen_ : actual; }
   PhysicalSize reported_size(PhysicalSize actual) const { return masks_geometry() ? size_ : actual; }

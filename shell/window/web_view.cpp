@@ -13,10 +13,6 @@ namespace zm {
 
 namespace {
 
-// A page that closes its own window loses its web view; the native window
-// stays open, empty, until the user closes it.
-void on_page_close(WebKitWebView* view, gpointer) { gtk_widget_destroy(GTK_WIDGET(view)); }
-
 void apply_settings(WebKitWebView* view, const WindowDefinition& definition, RenderingPath rendering) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   // Set before the view is realised, so the engine never starts composited.
@@ -132,7 +128,6 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
   if (options.assets) register_app_scheme(view, *options.assets, options.origin_of);
   // The window that takes the view over handles its button events.
   install_side_button_relay(content.get());
-  g_signal_connect(view, "close", G_CALLBACK(on_page_close), nullptr);
   if (definition.drag_drop_enabled && options.on_file_drop) take_file_drops(view, options.on_file_drop);
   if (options.desktop) attach_desktop_behaviour(view, context.get(), *options.desktop);
   return view;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <climits>
 #include <memory>
+#include <utility>
 
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
@@ -18,6 +19,10 @@ namespace zm {
 namespace {
 
 const Error kGone{"the window has been destroyed"};
+
+// The longest a close waits for a page's fullscreen transition: a window
+// manager that never answers must not keep the window open.
+constexpr guint kCloseDeferralMs = 3000;
 
 int to_logical(int64_t physical, int scale) {
   return static_cast<int>(std::lround(static_cast<double>(physical) / scale));
@@ -158,6 +163,9 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
   g_signal_connect(web_view, "enter-fullscreen", G_CALLBACK(on_page_fullscreen), self.get());
   g_signal_connect(web_view, "leave-fullscreen", G_CALLBACK(on_page_fullscreen_left), self.get());
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), self.get());
+  // A page that closes its own window loses its web view; the native window
+  // stays open, empty, until the user closes it.
+  g_signal_connect(web_view, "close", G_CALLBACK(on_page_close), self.get());
 
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), self.get());
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), self.get());
@@ -179,6 +187,7 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
 }
 
 WebViewWindow::~WebViewWindow() {
+  if (deferral_timeout_) g_source_remove(deferral_timeout_);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (web_view_) g_signal_handlers_disconnect_by_data(web_view_, this);
@@ -230,9 +239,14 @@ gboolean WebViewWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer da
 }
 
 gboolean WebViewWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)
-    static_cast<WebViewWindow*>(data)->page_fullscreen_.window_fullscreen_changed(
-        (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+  auto* self = static_cast<WebViewWindow*>(data);
+  if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+    const bool page_had_it = self->page_fullscreen_.active();
+    self->page_fullscreen_.window_fullscreen_changed((event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+    // The window manager has answered; the engine's part of the
+    // transition goes on until the page has settled.
+    if (page_had_it && !self->page_fullscreen_.in_transition()) self->wait_for_page_to_settle();
+  }
   // Fullscreen is reported like maximized: its geometry is the screen's, not
   // the user's, and the geometry extension must see the state change (unless
   // it is a page's fullscreen, which emit_geometry keeps to itself).
@@ -243,12 +257,85 @@ gboolean WebViewWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, 
 }
 
 gboolean WebViewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  static_cast<WebViewWindow*>(data)->emit(WindowEvent{WindowEventKind::CloseRequested});
+  auto* self = static_cast<WebViewWindow*>(data);
+  if (self->closing_must_wait()) {
+    // Not now: the engine still holds the window. The close is carried out
+    // as soon as the transition ends (wait_for_page_to_settle), or at the latest
+    // after kCloseDeferralMs. A second request while waiting changes nothing.
+    if (!self->close_deferred_ && !self->deferral_timeout_)
+      self->deferral_timeout_ = g_timeout_add(kCloseDeferralMs, on_deferral_over, self);
+    self->close_deferred_ = true;
+    return TRUE;
+  }
+  self->emit(WindowEvent{WindowEventKind::CloseRequested});
   return FALSE;  // nothing vetoes a close
+}
+
+void WebViewWindow::on_page_close(WebKitWebView* view, gpointer data) {
+  auto* self = static_cast<WebViewWindow*>(data);
+  if (!self->closing_must_wait()) {
+    gtk_widget_destroy(GTK_WIDGET(view));
+    return;
+  }
+  if (!self->close_deferred_ && !self->view_close_deferred_ && !self->deferral_timeout_)
+    self->deferral_timeout_ = g_timeout_add(kCloseDeferralMs, on_deferral_over, self);
+  self->view_close_deferred_ = true;
+}
+
+bool WebViewWindow::closing_must_wait() const {
+  return (page_fullscreen_.in_transition() || page_settling_) && !waited_for_transition_;
+}
+
+void WebViewWindow::wait_for_page_to_settle() {
+  // The window manager has answered, but the engine's transition goes on:
+  // its web process lays the page out at the new size and reports back,
+  // and a report reaching a destroyed view crashes the engine (WebKitGTK
+  // 2.50: SIGSEGV in the UI process, dispatched from an incoming message).
+  // The page has settled when it has drawn two frames since: asked in a
+  // script world of the shell's own, which the page cannot tamper with. A
+  // close asked for meanwhile waits for that, capped by kCloseDeferralMs.
+  if (!web_view_) return;
+  page_settling_ = true;
+  // The answer may come after the window is gone: it holds only a weak
+  // handle to the window.
+  auto* handle = new std::weak_ptr<WebViewWindow*>(self_handle_);
+  webkit_web_view_call_async_javascript_function(
+      web_view_, "return new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(0))));", -1,
+      nullptr, "zelvo-window-settle", nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::weak_ptr<WebViewWindow*>> handle(static_cast<std::weak_ptr<WebViewWindow*>*>(data));
+        g_autoptr(JSCValue) value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (auto window = handle->lock()) {
+          (*window)->page_settling_ = false;
+          if ((*window)->close_deferred_ || (*window)->view_close_deferred_) (*window)->finish_deferred_close();
+        }
+      },
+      handle);
+}
+
+gboolean WebViewWindow::on_deferral_over(gpointer data) {
+  auto* self = static_cast<WebViewWindow*>(data);
+  self->deferral_timeout_ = 0;
+  self->finish_deferred_close();
+  return G_SOURCE_REMOVE;
+}
+
+void WebViewWindow::finish_deferred_close() {
+  if (!window_) return;
+  // Waited once: whatever the transition's state now, the close goes ahead.
+  waited_for_transition_ = true;
+  const bool close = std::exchange(close_deferred_, false);
+  const bool close_view = std::exchange(view_close_deferred_, false);
+  if (close_view && web_view_) gtk_widget_destroy(GTK_WIDGET(web_view_));
+  // As the window manager's request would: through delete-event, so the
+  // extensions hear of it first.
+  if (close && window_) gtk_window_close(window_);
 }
 
 void WebViewWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
+  if (self->deferral_timeout_) g_source_remove(std::exchange(self->deferral_timeout_, 0));
   // WebKitGTK 2.50 without GL compositing (the software rendering path)
   // crashes a while after a web view that has been in a page's fullscreen is
   // destroyed, even long after the page left it: a task on the main loop

@@ -124,6 +124,11 @@ class WebViewWindow final : public Window {
   static gboolean on_page_fullscreen(WebKitWebView*, gpointer self);
   static gboolean on_page_fullscreen_left(WebKitWebView*, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_page_close(WebKitWebView*, gpointer self);
+  static gboolean on_deferral_over(gpointer self);
+  void wait_for_page_to_settle();
+  bool closing_must_wait() const;
+  void finish_deferred_close();
   PhysicalSize current_size() const;
   PhysicalPosition current_position() const;
 
@@ -153,6 +158,16 @@ class WebViewWindow final : public Window {
   PageFullscreen page_fullscreen_;
   // A page has held the window fullscreen at least once (see on_destroy).
   bool page_was_fullscreen_ = false;
+  // A close of the window (or of the view, by the page's window.close())
+  // asked for during the page's fullscreen transition, carried out when the
+  // transition is over or after kCloseDeferralMs at the latest.
+  bool close_deferred_ = false;
+  bool view_close_deferred_ = false;
+  guint deferral_timeout_ = 0;
+  bool waited_for_transition_ = false;
+  bool page_settling_ = false;  // the window manager answered; the page is not yet redrawn
+  // Lets a late answer from the page find the window, or find it gone.
+  std::shared_ptr<WebViewWindow*> self_handle_ = std::make_shared<WebViewWindow*>(this);
 };
 
 }  // namespace zm

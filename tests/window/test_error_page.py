@@ -71,12 +71,20 @@ class ErrorPageTest(unittest.TestCase):
             time.sleep(1.0)
             self.assertEqual(s.reports(), [], "nothing may be loaded from an untrusted site")
 
-    def test_plain_click_on_a_mailto_link(self):
+    def test_plain_click_on_a_mailto_link_is_no_load_failure(self):
+        # No mail program on this desktop: the page stays, and no failure page
+        # blames the network (the message that says so is tested with the
+        # other schemes in test_site_identity.py).
         with Session(pages={"dashboard.html": MAILTO_DASHBOARD}) as s:
             app, window, _ = s.start()
             x, y = (int(v) for v in s.settled_geometry(window).centre)
+            start = s.mark()
             s.click(x, y)
-            self.assertReadable(s, window, "This page could not be loaded", "mailto:someone@example.test")
+            time.sleep(1.5)
+            self.assertEqual([r for r in s.page_reports(start) if r.get("event") == "load"], [])
+            text = s.page_text()
+            self.assertIn("write", text)
+            self.assertNotIn("could not be loaded", text)
             self.assertTrue(app.running())
 
 

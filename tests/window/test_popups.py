@@ -107,7 +107,8 @@ class PopupTest(unittest.TestCase):
             self.assertEqual(stayed["href"], f"{s.site_url}/popup")
 
             popup = wait_until(lambda: [w for w in app.windows() if w != main], 20, "the pop-up window")[0]
-            wait_until(lambda: s.title(popup) == "Pop-up page", 10, "the pop-up titled by its page")
+            wait_until(lambda: s.title(popup) == f"Pop-up page — 127.0.0.1:{s.site_port}", 10,
+                       "the pop-up titled by its page and its site")
             self.assertEqual(s.title(main), "Zelvo Meridan")
             size = s.settled_geometry(popup).size
             self.assertEqual(size, (640, 480), "the size the page asked for")

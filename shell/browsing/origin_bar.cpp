@@ -1,0 +1,69 @@
+#include "shell/browsing/origin_bar.h"
+
+#include <string>
+
+namespace zm {
+namespace {
+
+// Neutral on both the workspace's dark pages and other sites' light ones.
+constexpr const char* kBarStyle =
+    ".zelvo-origin-bar { background-color: #24273a; color: #e4e6f0; border-bottom: 1px solid #3a3e56;"
+    " padding: 3px 10px; font-size: 90%; }";
+
+// What the bar says, in one place.
+constexpr const char* kSecureText = "The connection to this site is secure.";
+constexpr const char* kNotSecureText = "The connection to this site is not secure.";
+constexpr const char* kAccessibleFormat = "You are on %s. %s";
+
+}  // namespace
+
+OriginBar::OriginBar(GtkOverlay* overlay, WebKitWebView* view) : view_(view) {
+  bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_widget_set_valign(bar_, GTK_ALIGN_START);
+  gtk_widget_set_halign(bar_, GTK_ALIGN_FILL);
+  GtkStyleContext* style = gtk_widget_get_style_context(bar_);
+  gtk_style_context_add_class(style, "zelvo-origin-bar");
+  g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, kBarStyle, -1, nullptr);
+  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+  icon_ = gtk_image_new();
+  label_ = gtk_label_new(nullptr);
+  gtk_label_set_ellipsize(GTK_LABEL(label_), PANGO_ELLIPSIZE_START);
+  gtk_label_set_selectable(GTK_LABEL(label_), FALSE);
+  gtk_widget_set_halign(label_, GTK_ALIGN_START);
+  gtk_box_pack_start(GTK_BOX(bar_), icon_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_), label_, TRUE, TRUE, 0);
+  gtk_widget_show_all(bar_);
+  gtk_widget_set_no_show_all(bar_, TRUE);
+  gtk_widget_hide(bar_);
+  gtk_overlay_add_overlay(overlay, bar_);
+  bar_ref_ = GRef<GtkWidget>::retain(bar_);
+}
+
+OriginBar::~OriginBar() { hide(); }
+
+void OriginBar::show(const SiteIdentity& site) {
+  const bool secure = site.security == SiteSecurity::Secure;
+  gtk_image_set_from_icon_name(GTK_IMAGE(icon_), secure ? "channel-secure-symbolic" : "dialog-warning-symbolic",
+                               GTK_ICON_SIZE_MENU);
+  gtk_label_set_text(GTK_LABEL(label_), site.shown.c_str());
+  const char* state = secure ? kSecureText : kNotSecureText;
+  gtk_widget_set_tooltip_text(bar_, state);
+  g_autofree gchar* spoken = g_strdup_printf(kAccessibleFormat, site.shown.c_str(), state);
+  atk_object_set_name(gtk_widget_get_accessible(bar_), spoken);
+  atk_object_set_name(gtk_widget_get_accessible(icon_), state);
+  gtk_widget_show(bar_);
+  // The page starts below the bar rather than under it.
+  int height = 0;
+  gtk_widget_get_preferred_height(bar_, nullptr, &height);
+  if (view_) gtk_widget_set_margin_top(GTK_WIDGET(view_), height);
+}
+
+void OriginBar::hide() {
+  if (!gtk_widget_get_visible(bar_)) return;
+  gtk_widget_hide(bar_);
+  if (view_) gtk_widget_set_margin_top(GTK_WIDGET(view_), 0);
+}
+
+}  // namespace zm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zm {
+
+// What a window tells the user about the site its top-level page comes from.
+// Everything here is worked out from the engine's committed address and its
+// own view of the connection, never from anything the page says.
+enum class SiteSecurity {
+  Secure,     // https, and the engine reports a certificate without errors
+  NotSecure,  // plain http, or https the engine found fault with
+};
+
+struct SiteIdentity {
+  std::string origin;  // "scheme://host[:port]" in the engine's ASCII form, for comparisons
+  std::string shown;   // host, and ":port" when not the scheme's default, in the form shown to people
+  SiteSecurity security = SiteSecurity::NotSecure;
+};
+
+// The identity of the page at `committed_url` (http or https only; nothing
+// for any other scheme). `tls_valid`: the engine holds a certificate for the
+// page and reports no error with it.
+std::optional<SiteIdentity> site_identity(const std::string& committed_url, bool tls_valid);
+
+// How a host is shown. The engine keeps internationalised names in their
+// ASCII (punycode) form; the Unicode form is shown only when the name does
+// not mix writing systems in a way used to imitate another name (Latin with
+// Cyrillic, Greek with Latin and the like, also across labels). Scripts that are written together (Han with
+// Hiragana and Katakana, Han with Hangul, either with Latin) may mix. A name
+// that does not convert cleanly is shown as it is.
+std::string display_host(const std::string& ascii_host);
+
+// Whether a window whose home is `workspace_origin` ("https://host[:port]")
+// is showing a page of another site: any http(s) page of another origin.
+// The local app origin, about: documents and the like belong to the program
+// and never count.
+bool outside_workspace(const std::string& committed_url, const std::string& workspace_origin);
+
+// The title of a window showing another site's page: the page's title, with
+// characters that could reorder or hide text removed and cut to a length
+// that leaves the site in view, followed by the site; the site alone when the
+// page has no title.
+std::string foreign_window_title(const std::string& page_title, const std::string& shown_site);
+
+}  // namespace zm

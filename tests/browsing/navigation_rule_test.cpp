@@ -1,0 +1,113 @@
+#include "shell/browsing/navigation_rule.h"
+
+#include <gtest/gtest.h>
+
+namespace zm {
+namespace {
+
+TEST(NavigationRule, SchemeClass) {
+  struct Case {
+    const char* url;
+    SchemeClass kind;
+  };
+  const Case cases[] = {
+      {"https://workspace.test/", SchemeClass::Web},
+      {"HTTP://workspace.test/", SchemeClass::Web},
+      {"mailto:someone@example.test", SchemeClass::External},
+      {"tel:+4930123", SchemeClass::External},
+      {"sms:+4930123", SchemeClass::External},
+      {"zoommtg://meet", SchemeClass::External},
+      {"javascript:void(0)", SchemeClass::Engine},
+      {"data:text/html,x", SchemeClass::Engine},
+      {"about:blank", SchemeClass::Engine},
+      {"blob:https://workspace.test/1", SchemeClass::Engine},
+      {"file:///etc/passwd", SchemeClass::Local},
+      {"app://localhost/index.html", SchemeClass::Local},
+      {"no scheme at all", SchemeClass::Local},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(classify_scheme(c.url), c.kind);
+  }
+}
+
+TEST(NavigationRule, TopNavigation) {
+  const char* home = "https://workspace.test/dashboard";
+  struct Case {
+    const char* name;
+    TopNavigation navigation;
+    TopNavigationVerdict verdict;
+  };
+  using V = TopNavigationVerdict;
+  const Case cases[] = {
+      {"the first load", {"", "https://workspace.test/dashboard"}, V::Allow},
+      {"within the origin", {home, "https://workspace.test/other"}, V::Allow},
+      {"the page's own script leaves", {home, "https://idp.example/", "https://workspace.test/"}, V::Allow},
+      {"the page's own script, full referrer", {home, "https://idp.example/", "https://workspace.test/dashboard"},
+       V::Allow},
+      {"a foreign frame without a gesture", {home, "https://evil.test/phish", "https://evil.test/frame"}, V::Refuse},
+      {"a foreign frame sending no referrer", {home, "https://evil.test/phish", ""}, V::Refuse},
+      {"same host, another port", {home, "https://workspace.test:8443/", "https://workspace.test:8443/f"},
+       V::Refuse},
+      {"a foreign frame with a gesture", {home, "https://evil.test/phish", "https://evil.test/frame", true},
+       V::Allow},
+      {"to the local app origin: its own rules", {home, "app://localhost/", ""}, V::Allow},
+      {"a server redirect", {home, "https://evil.test/", "", false, true}, V::Allow},
+      {"back, forward or reload", {home, "https://evil.test/", "", false, false, true}, V::Allow},
+      {"leaving a foreign page by script", {"https://evil.test/", "https://other.test/", "https://evil.test/"},
+       V::Allow},
+      {"the local app origin hands over to the workspace", {"app://localhost/index.html",
+                                                             "https://workspace.test/dashboard", ""},
+       V::Allow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decide_top_navigation(c.navigation), c.verdict);
+  }
+}
+
+TEST(NavigationRule, ActivationLastsASecondAndIsSpentOnce) {
+  using namespace std::chrono_literals;
+  const UserActivation::Clock::time_point t0{10s};
+  UserActivation activation;
+  EXPECT_FALSE(activation.active(t0)) << "no input yet";
+  activation.note_input(t0);
+  EXPECT_TRUE(activation.active(t0 + 999ms));
+  EXPECT_FALSE(activation.active(t0 + 1000ms));
+  EXPECT_TRUE(activation.consume(t0 + 10ms));
+  EXPECT_FALSE(activation.consume(t0 + 20ms)) << "spent";
+  activation.note_input(t0 + 2s);
+  EXPECT_TRUE(activation.consume(t0 + 2s));
+}
+
+TEST(NavigationRule, Print) {
+  using namespace std::chrono_literals;
+  const UserActivation::Clock::time_point t0{10s};
+  struct Case {
+    const char* name;
+    PrintRequest request;
+    bool dialog_open;
+    bool input;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"page print with a click", PrintRequest::Page, false, true, true},
+      {"page print without one", PrintRequest::Page, false, false, false},
+      {"page print while a dialog is up", PrintRequest::Page, true, true, false},
+      {"Ctrl+P", PrintRequest::Keyboard, false, false, true},
+      {"Ctrl+P while a dialog is up", PrintRequest::Keyboard, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserActivation activation;
+    if (c.input) activation.note_input(t0);
+    EXPECT_EQ(may_print(c.request, c.dialog_open, activation, t0 + 100ms), c.allowed);
+  }
+  UserActivation once;
+  once.note_input(t0);
+  EXPECT_TRUE(may_print(PrintRequest::Page, false, once, t0 + 1ms));
+  EXPECT_FALSE(may_print(PrintRequest::Page, false, once, t0 + 2ms)) << "one dialog per click, not a loop of them";
+}
+
+}  // namespace
+}  // namespace zm

@@ -1,0 +1,380 @@
+"""The user always sees which site a window shows, and a page cannot take the
+window over: a cross-origin frame or pop-up replaces the workspace page only
+with the user's click, and then the window shows the origin bar and names the
+site in its title; pop-ups are the shell's windows (transient for their
+opener, over it, on the engine's white, titled by page and site, denied every
+permission without touching main's grant); window.print() needs a click and
+never locks the window; links of other schemes go to the desktop's handler;
+closing during a page's fullscreen transition exits cleanly."""
+
+import json
+import re
+import time
+import unittest
+
+from harness import Session, event, wait_until
+
+BAR_COLOUR = "24273A"
+PAGE_COLOUR = "0E0F16"
+
+
+def frame_page(top_target):
+    # Inside the iframe, from the second site: tries to take the top window
+    # over at once (no gesture), and again on a click in the frame.
+    return f"""\
+        <!doctype html>
+        <html><head><meta charset="utf-8"><title>frame</title>
+        <style>html, body {{ margin: 0; height: 100%; background: #0e0f16; }}</style>
+        <script src="/report.js"></script></head><body><script>
+          zmLoadReported.then(function () {{
+            try {{ top.location = '{top_target}'; zmReport('frame-tried'); }}
+            catch (e) {{ zmReport('frame-tried', {{error: String(e)}}); }}
+          }});
+          addEventListener('click', function () {{ top.location = '{top_target}'; }});
+        </script></body></html>
+        """
+
+
+PHISH = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>Sign in</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }</style>
+    <script src="/report.js"></script></head><body></body></html>
+    """
+
+
+class SiteTest(unittest.TestCase):
+    def bar_shown(self, s, window):
+        g = s.geometry(window)
+        return s.pixel(g.x + g.width - 20, g.y + 6) == BAR_COLOUR
+
+    def test_frame_takes_the_window_only_with_a_click_and_the_bar_says_where(self):
+        with Session(pages={"phish.html": PHISH}) as s:
+            other = s.start_second_site()
+            port = other.rsplit(":", 1)[1]
+            s.write_page("frame.html", frame_page(f"{other}/phish"))
+            s.write_page("dashboard.html", f"""\
+                <!doctype html><html><head><meta charset="utf-8"><title>dash</title>
+                <style>html, body {{ margin: 0; height: 100%; background: #0e0f16; }}
+                  iframe {{ position: fixed; inset: 0; width: 100%; height: 100%; border: 0; }}</style>
+                <script src="/report.js"></script></head>
+                <body><iframe src="{other}/frame"></iframe></body></html>
+                """)
+            app, main, _ = s.start()
+            s.wait_report(event("frame-tried"), after=0)
+            time.sleep(1.5)
+            self.assertEqual([r for r in s.page_reports() if r.get("page") == "/phish"], [],
+                             "no gesture: the frame cannot replace the workspace page")
+            self.assertEqual(s.title(main), "Zelvo Meridan")
+            self.assertFalse(self.bar_shown(s, main), "no bar on the workspace site")
+
+            g = s.settled_geometry(main)
+            s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
+            s.wait_report(event("load", page="/phish"), after=0)
+            wait_until(lambda: s.title(main) == f"Sign in — 127.0.0.1:{port}", 10, "the title to name the site")
+            wait_until(lambda: self.bar_shown(s, main), 10, "the origin bar")
+
+            s.close(main)
+            self.assertEqual(app.wait_exit(), 0)
+
+    def test_popup_is_the_shells_window_and_cannot_take_main_over_unseen(self):
+        with Session() as s:
+            other = s.start_second_site()
+            port = other.rsplit(":", 1)[1]
+            s.write_page("dashboard.html", f"""\
+                <!doctype html><html><head><meta charset="utf-8"><title>dash</title>
+                <style>html, body {{ margin: 0; height: 100%; background: #0e0f16; }}</style>
+                <script src="/report.js"></script></head><body><script>
+                  addEventListener('click', function () {{
+                    window.open('{other}/third-party', 'idp', 'width=500,height=400');
+                  }});
+                </script></body></html>
+                """)
+            # A third-party page that paints no background, and on a click
+            # sends its opener elsewhere.
+            s.write_page("third-party.html", f"""\
+                <!doctype html><html><head><meta charset="utf-8"><title>Provider</title>
+                <script src="/report.js"></script></head><body><p>Log in</p><script>
+                  addEventListener('click', function () {{ opener.location = '{other}/phish'; }});
+                </script></body></html>
+                """)
+            s.write_page("phish.html", PHISH)
+            app, main, _ = s.start()
+            g = s.settled_geometry(main)
+            s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
+            s.wait_report(event("load", page="/third-party"), after=0)
+            popup = wait_until(lambda: [w for w in app.windows() if w != main], 20, "the pop-up")[0]
+            wait_until(lambda: s.title(popup) == f"Provider — 127.0.0.1:{port}", 10, "the pop-up's title")
+            transient = s._x("xprop", "-id", str(popup), "WM_TRANSIENT_FOR")
+            self.assertIn(hex(main), transient, "transient for main")
+            p = s.settled_geometry(popup)
+            cx, cy = p.centre
+            self.assertTrue(g.x <= cx <= g.x + g.width and g.y <= cy <= g.y + g.height, "placed over main")
+            wait_until(lambda: s.pixel(p.x + p.width - 20, p.y + p.height - 20) == "FFFFFF", 10,
+                       "the engine's white behind the page")
+            self.assertTrue(self.bar_shown(s, popup), "a pop-up always shows its site")
+
+            s.click(int(cx), int(cy))
+            s.wait_report(event("load", page="/phish"), after=0)
+            wait_until(lambda: s.title(main) == f"Sign in — 127.0.0.1:{port}", 10, "main to name the site")
+            wait_until(lambda: self.bar_shown(s, main), 10, "main's origin bar")
+            s.close(main)
+            self.assertEqual(app.wait_exit(), 0)
+
+    def test_bar_on_wayland(self):
+        # Nothing outside the program sees a Wayland window: the page's own
+        # height shows the bar, which the view makes room for.
+        with Session(display="wayland") as s:
+            other = s.start_second_site()
+            s.write_page("dashboard.html", f"""\
+                <!doctype html><html><head><meta charset="utf-8"><title>dash</title>
+                <script src="/report.js"></script></head><body><script>
+                  zmLoadReported.then(async function () {{
+                    await zmReport('height', {{h: innerHeight}});
+                    location.replace('{other}/foreign');
+                  }});
+                </script></body></html>
+                """)
+            s.write_page("foreign.html", """\
+                <!doctype html><html><head><meta charset="utf-8"><title>foreign</title>
+                <script src="/report.js"></script></head><body><script>
+                  zmLoadReported.then(function () { zmReport('foreign-height', {h: innerHeight}); });
+                </script></body></html>
+                """)
+            app, _, _ = s.start()
+            home = s.wait_report(event("height"), after=0)["report"]["h"]
+            foreign = s.wait_report(event("foreign-height"), after=0)["report"]["h"]
+            self.assertTrue(16 <= home - foreign <= 60, f"room for the bar: {home} then {foreign}")
+
+
+NOTIFY_IN_POPUP = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>asker</title>
+    <script src="/report.js"></script></head><body><script>
+      addEventListener('click', async function () {
+        const answer = await Notification.requestPermission();
+        try { new Notification('from the pop-up <b>x</b>'); } catch (e) {}
+        document.body.requestPointerLock();
+        await new Promise(function (done) { setTimeout(done, 300); });
+        navigator.geolocation.getCurrentPosition(
+            function () { zmReport('popup-asked', {answer: answer, locked: !!document.pointerLockElement, geo: 'ok'}); },
+            function (e) { zmReport('popup-asked', {answer: answer, locked: !!document.pointerLockElement, geo: e.code}); });
+      });
+    </script></body></html>
+    """
+
+MAIN_NOTIFIER = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>dash</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }</style>
+    <script src="/report.js"></script></head><body><script>
+      let clicks = 0;
+      addEventListener('click', function () {
+        if (++clicks === 1) { window.open('/asker', 'asker', 'width=400,height=300'); return; }
+        zmReport('main-permission', {state: Notification.permission});
+        const shown = new Notification('from main');
+        shown.onshow = function () { zmReport('main-shown'); };
+      });
+    </script></body></html>
+    """
+
+
+class PopupPermissionTest(unittest.TestCase):
+    def test_popup_is_denied_everything_and_main_keeps_its_grant(self):
+        from test_desktop_app import DesktopBus
+        with Session(pages={"dashboard.html": MAIN_NOTIFIER, "asker.html": NOTIFY_IN_POPUP}) as s:
+            bus = DesktopBus(s)
+            self.addCleanup(bus.close)
+            app, main, _ = s.start()
+            g = s.settled_geometry(main)
+            s.click(int(g.x + 40), int(g.y + 40))
+            s.wait_report(event("load", page="/asker"), after=0)
+            popup = wait_until(lambda: [w for w in app.windows() if w != main], 20, "the pop-up")[0]
+            p = s.settled_geometry(popup)
+            s.click(int(p.centre[0]), int(p.centre[1]))
+            asked = s.wait_report(event("popup-asked"), after=0)["report"]
+            self.assertFalse(asked["locked"], "no pointer lock")
+            self.assertEqual(asked["geo"], 1, "no position")
+            time.sleep(0.5)
+            self.assertEqual(bus.calls("Notify"), [], "nothing of the pop-up reaches the desktop")
+
+            s.close(popup)
+            wait_until(lambda: app.windows() == [main], 10, "the pop-up to close")
+            s.click(int(g.x + 40), int(g.y + 40))
+            s.wait_report(event("main-permission", state="granted"), after=0)
+            call = bus.wait_call("Notify")
+            self.assertEqual(call["summary"], "from main")
+
+
+PRINT_LOOP = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>print</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }</style>
+    <script src="/report.js"></script></head><body><script>
+      zmLoadReported.then(function () { window.print(); zmReport('printed-unasked'); });
+      addEventListener('click', function () {
+        for (let i = 0; i < 20; ++i) window.print();
+        zmReport('print-loop');
+      });
+    </script></body></html>
+    """
+
+
+class PrintTest(unittest.TestCase):
+    def dialogs(self, app, main):
+        return [w for w in app.windows() if w != main]
+
+    def test_print_needs_a_click_and_never_keeps_the_window_open(self):
+        with Session(pages={"dashboard.html": PRINT_LOOP}) as s:
+            app, main, _ = s.start()
+            s.wait_report(event("printed-unasked"), after=0)
+            time.sleep(1.0)
+            self.assertEqual(self.dialogs(app, main), [], "no dialog without the user's click")
+
+            g = s.settled_geometry(main)
+            s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
+            wait_until(lambda: self.dialogs(app, main), 20, "the print dialog")
+            s.key("Escape")
+            s.wait_report(event("print-loop"), after=0)
+            time.sleep(1.0)
+            self.assertEqual(self.dialogs(app, main), [], "one dialog per click, not one per call")
+
+            # Again, and the window is closed with the dialog up.
+            s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
+            wait_until(lambda: self.dialogs(app, main), 20, "the print dialog again")
+            s.close(main)
+            self.assertEqual(app.wait_exit(timeout=5), 0)
+
+
+DIALOG_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>dialogs</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }
+      input { position: fixed; inset: 0; width: 100%; height: 100%; opacity: 0; }</style>
+    <script src="/report.js"></script></head><body>
+    <script>
+      const mode = DIALOG_MODE;
+      if (mode === 'file') document.write('<input type="file">');
+      addEventListener('click', function () {
+        if (mode === 'print') window.print();
+        if (mode === 'alert') alert('Are you there?');
+      });
+    </script></body></html>
+    """
+
+
+class CloseWithDialogTest(unittest.TestCase):
+    def test_close_is_honoured_whatever_dialog_is_up(self):
+        for mode in ("print", "file", "alert"):
+            with self.subTest(mode=mode), Session(pages={"dashboard.html": DIALOG_PAGE.replace("DIALOG_MODE", json.dumps(mode))}) as s:
+                app, main, _ = s.start()
+                g = s.settled_geometry(main)
+                s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
+                if mode == "alert":
+                    time.sleep(1.0)
+                else:
+                    wait_until(lambda: [w for w in app.windows() if w != main], 20, f"the {mode} dialog")
+                s.close(main)
+                self.assertEqual(app.wait_exit(timeout=5), 0)
+
+
+MAIL_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>dash</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }
+      a { position: fixed; top: 0; bottom: 0; display: block; }
+      #mail { left: 0; right: 50%; } #call { left: 50%; right: 0; }</style>
+    <script src="/report.js"></script></head><body>
+    <a id="mail" href="mailto:team@example.test?subject=Hello%20there"></a>
+    <a id="call" href="tel:+4930123456"></a>
+    <script>
+      zmLoadReported.then(function () {
+        // Without a gesture nothing happens.
+        document.getElementById('mail').click();
+        location.href = 'mailto:script@example.test';
+        zmReport('scripted');
+      });
+    </script></body></html>
+    """
+
+
+class OtherSchemeTest(unittest.TestCase):
+    def test_mailto_goes_to_the_desktop_handler_and_the_page_stays(self):
+        with Session(pages={"dashboard.html": MAIL_PAGE}) as s:
+            record = s.root / "mail-handler.txt"
+            handler = s.root / "record-mail"
+            handler.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {record}\n")
+            handler.chmod(0o755)
+            apps = s.data_home / "applications"
+            apps.mkdir(parents=True, exist_ok=True)
+            (apps / "record-mail.desktop").write_text(
+                "[Desktop Entry]\nType=Application\nName=Record mail\n"
+                f"Exec={handler} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n")
+            (s.config_home / "mimeapps.list").write_text(
+                "[Default Applications]\nx-scheme-handler/mailto=record-mail.desktop\n")
+
+            app, main, _ = s.start()
+            s.wait_report(event("scripted"), after=0)
+            time.sleep(1.0)
+            self.assertFalse(record.exists(), "no gesture, no mail program")
+
+            g = s.settled_geometry(main)
+            s.mark()
+            s.click(int(g.x + g.width / 4), int(g.y + g.height / 2))
+            wait_until(lambda: record.exists() and record.read_text(), 10, "the recording handler to run")
+            self.assertEqual(record.read_text(), "mailto:team@example.test?subject=Hello%20there\n")
+            self.assertEqual(s.title(main), "Zelvo Meridan")
+
+            # No program for tel: a message over the page, which stays.
+            s.click(int(g.x + 3 * g.width / 4), int(g.y + g.height / 2))
+            wait_until(lambda: s.pixel(int(g.x + g.width / 2), g.y + 52) != PAGE_COLOUR, 10, "the message")
+            time.sleep(0.5)
+            self.assertEqual([r for r in s.page_reports(s._report_cursor) if r.get("event") == "load"], [],
+                             "the page was never replaced")
+            self.assertTrue(app.running())
+            s.close(main)
+            self.assertEqual(app.wait_exit(), 0)
+
+
+FULLSCREEN_THEN = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>video</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }</style>
+    <script src="/report.js"></script></head><body><script>
+      addEventListener('click', function () {
+        document.documentElement.requestFullscreen();
+        if (CLOSE) window.close();
+      });
+    </script></body></html>
+    """
+
+
+class FullscreenCloseTest(unittest.TestCase):
+    RUNS = int(__import__("os").environ.get("ZELVO_FULLSCREEN_RUNS", "3"))
+
+    def run_case(self, page_closes):
+        page = FULLSCREEN_THEN.replace("CLOSE", "true" if page_closes else "false")
+        with Session(pages={"dashboard.html": page}) as s:
+            app, main, _ = s.start()
+            before = s.settled_geometry(main)
+            s.click(int(before.x + before.width / 2), int(before.y + before.height / 2))
+            # The user closes the window in the first moments of the transition.
+            s.close(main)
+            self.assertEqual(app.wait_exit(), 0)
+            stored = json.loads(s.geometry_file.read_text())["main"]
+            self.assertFalse(stored["fullscreen"])
+            self.assertEqual((stored["width"], stored["height"]), before.size)
+
+    def test_closing_while_the_page_enters_fullscreen(self):
+        for run in range(self.RUNS):
+            with self.subTest(run=run):
+                self.run_case(page_closes=False)
+
+    def test_page_that_enters_fullscreen_and_closes_itself(self):
+        for run in range(self.RUNS):
+            with self.subTest(run=run):
+                self.run_case(page_closes=True)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/i18n.h"
+
 namespace zm {
 namespace {
 
@@ -11,9 +13,11 @@ constexpr const char* kBarStyle =
     " padding: 3px 10px; font-size: 90%; }";
 
 // What the bar says, in one place.
-constexpr const char* kSecureText = "The connection to this site is secure.";
-constexpr const char* kNotSecureText = "The connection to this site is not secure.";
-constexpr const char* kAccessibleFormat = "You are on %s. %s";
+constexpr const char* kSecureText = N_("The connection to this site is secure.");
+constexpr const char* kNotSecureText = N_("The connection to this site is not secure.");
+// Translators: the first %s is a site such as example.com, the second says
+// whether the connection to it is secure.
+constexpr const char* kAccessibleFormat = N_("You are on %s. %s");
 
 }  // namespace
 
@@ -48,9 +52,9 @@ void OriginBar::show(const SiteIdentity& site) {
   gtk_image_set_from_icon_name(GTK_IMAGE(icon_), secure ? "channel-secure-symbolic" : "dialog-warning-symbolic",
                                GTK_ICON_SIZE_MENU);
   gtk_label_set_text(GTK_LABEL(label_), site.shown.c_str());
-  const char* state = secure ? kSecureText : kNotSecureText;
+  const char* state = _(secure ? kSecureText : kNotSecureText);
   gtk_widget_set_tooltip_text(bar_, state);
-  g_autofree gchar* spoken = g_strdup_printf(kAccessibleFormat, site.shown.c_str(), state);
+  g_autofree gchar* spoken = g_strdup_printf(_(kAccessibleFormat), site.shown.c_str(), state);
   atk_object_set_name(gtk_widget_get_accessible(bar_), spoken);
   atk_object_set_name(gtk_widget_get_accessible(icon_), state);
   gtk_widget_show(bar_);

@@ -1,11 +1,14 @@
 #include "shell/browsing/scheme_notice.h"
 
+#include "base/i18n.h"
+
 namespace zm {
 namespace {
 
 // What the notice says, in one place.
-constexpr const char* kNoHandlerFormat = "No application on this computer can open “%s” links.";
-constexpr const char* kCloseName = "Close the message";
+// Translators: %s is the scheme of a link, such as mailto or tel.
+constexpr const char* kNoHandlerFormat = N_("No application on this computer can open “%s” links.");
+constexpr const char* kCloseName = N_("Close the message");
 
 }  // namespace
 
@@ -23,7 +26,7 @@ SchemeNotice::SchemeNotice(GtkOverlay* overlay) {
   if (GtkWidget* actions = gtk_info_bar_get_action_area(GTK_INFO_BAR(bar_))) {
     GList* buttons = gtk_container_get_children(GTK_CONTAINER(actions));
     for (GList* button = buttons; button; button = button->next)
-      atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(button->data)), kCloseName);
+      atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(button->data)), _(kCloseName));
     g_list_free(buttons);
   }
   g_signal_connect(bar_, "response", G_CALLBACK(+[](GtkInfoBar* bar, int, gpointer) {
@@ -40,7 +43,7 @@ SchemeNotice::SchemeNotice(GtkOverlay* overlay) {
 SchemeNotice::~SchemeNotice() { gtk_widget_hide(bar_); }
 
 void SchemeNotice::show_no_handler(const std::string& scheme, const std::string& detail) {
-  g_autofree gchar* text = g_strdup_printf(kNoHandlerFormat, scheme.c_str());
+  g_autofree gchar* text = g_strdup_printf(_(kNoHandlerFormat), scheme.c_str());
   gtk_label_set_text(GTK_LABEL(label_), text);
   gtk_widget_set_tooltip_text(label_, detail.c_str());
   gtk_widget_show(bar_);

@@ -24,6 +24,11 @@ const Error kGone{"the window has been destroyed"};
 // manager that never answers must not keep the window open.
 constexpr guint kCloseDeferralMs = 3000;
 
+
+// How long the engine goes on with a page's fullscreen transition after the
+// window manager has answered (see wait_for_page_to_settle).
+constexpr guint kSettleMs = 1000;
+
 int to_logical(int64_t physical, int scale) {
   return static_cast<int>(std::lround(static_cast<double>(physical) / scale));
 }
@@ -188,6 +193,7 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
 
 WebViewWindow::~WebViewWindow() {
   if (deferral_timeout_) g_source_remove(deferral_timeout_);
+  if (settle_timeout_) g_source_remove(settle_timeout_);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (web_view_) g_signal_handlers_disconnect_by_data(web_view_, this);
@@ -260,7 +266,7 @@ gboolean WebViewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
   if (self->closing_must_wait()) {
     // Not now: the engine still holds the window. The close is carried out
-    // as soon as the transition ends (wait_for_page_to_settle), or at the latest
+    // once the transition is over (wait_for_page_to_settle), or at the latest
     // after kCloseDeferralMs. A second request while waiting changes nothing.
     if (!self->close_deferred_ && !self->deferral_timeout_)
       self->deferral_timeout_ = g_timeout_add(kCloseDeferralMs, on_deferral_over, self);
@@ -283,48 +289,40 @@ void WebViewWindow::on_page_close(WebKitWebView* view, gpointer data) {
 }
 
 bool WebViewWindow::closing_must_wait() const {
-  return (page_fullscreen_.in_transition() || page_settling_) && !waited_for_transition_;
+  return (page_fullscreen_.in_transition() || settle_timeout_) && !waited_for_transition_;
 }
 
 void WebViewWindow::wait_for_page_to_settle() {
   // The window manager has answered, but the engine's transition goes on:
-  // its web process lays the page out at the new size and reports back,
-  // and a report reaching a destroyed view crashes the engine (WebKitGTK
-  // 2.50: SIGSEGV in the UI process, dispatched from an incoming message).
-  // The page has settled when it has drawn two frames since: asked in a
-  // script world of the shell's own, which the page cannot tamper with. A
-  // close asked for meanwhile waits for that, capped by kCloseDeferralMs.
-  if (!web_view_) return;
-  page_settling_ = true;
-  // The answer may come after the window is gone: it holds only a weak
-  // handle to the window.
-  auto* handle = new std::weak_ptr<WebViewWindow*>(self_handle_);
-  webkit_web_view_call_async_javascript_function(
-      web_view_, "return new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(0))));", -1,
-      nullptr, "zelvo-window-settle", nullptr, nullptr,
-      +[](GObject* view, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::weak_ptr<WebViewWindow*>> handle(static_cast<std::weak_ptr<WebViewWindow*>*>(data));
-        g_autoptr(JSCValue) value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-        if (auto window = handle->lock()) {
-          (*window)->page_settling_ = false;
-          if ((*window)->close_deferred_ || (*window)->view_close_deferred_) (*window)->finish_deferred_close();
-        }
-      },
-      handle);
+  // the web process lays the page out and draws it at the new size and
+  // reports back, and a report reaching a destroyed view crashes the engine
+  // (WebKitGTK 2.50: SIGSEGV in the UI process, dispatched from an incoming
+  // message; closes 80-190 ms after the window manager's answer crashed in
+  // tests, also after the page's document had switched and drawn two
+  // frames). The engine says nothing when it is done, so a close waits
+  // kSettleMs after the answer. Remove once the engine copes with a view
+  // destroyed during the transition.
+  if (settle_timeout_) g_source_remove(settle_timeout_);
+  settle_timeout_ = g_timeout_add(kSettleMs, +[](gpointer data) -> gboolean {
+    auto* self = static_cast<WebViewWindow*>(data);
+    self->settle_timeout_ = 0;
+    if (self->close_deferred_ || self->view_close_deferred_) self->finish_deferred_close();
+    return G_SOURCE_REMOVE;
+  }, this);
 }
 
 gboolean WebViewWindow::on_deferral_over(gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
   self->deferral_timeout_ = 0;
+  // Waited long enough: whatever the transition's state now, the close goes ahead.
+  self->waited_for_transition_ = true;
   self->finish_deferred_close();
   return G_SOURCE_REMOVE;
 }
 
 void WebViewWindow::finish_deferred_close() {
+  if (deferral_timeout_) g_source_remove(std::exchange(deferral_timeout_, 0));
   if (!window_) return;
-  // Waited once: whatever the transition's state now, the close goes ahead.
-  waited_for_transition_ = true;
   const bool close = std::exchange(close_deferred_, false);
   const bool close_view = std::exchange(view_close_deferred_, false);
   if (close_view && web_view_) gtk_widget_destroy(GTK_WIDGET(web_view_));
@@ -336,6 +334,7 @@ void WebViewWindow::finish_deferred_close() {
 void WebViewWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
   if (self->deferral_timeout_) g_source_remove(std::exchange(self->deferral_timeout_, 0));
+  if (self->settle_timeout_) g_source_remove(std::exchange(self->settle_timeout_, 0));
   // WebKitGTK 2.50 without GL compositing (the software rendering path)
   // crashes a while after a web view that has been in a page's fullscreen is
   // destroyed, even long after the page left it: a task on the main loop

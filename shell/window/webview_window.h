@@ -165,9 +165,7 @@ class WebViewWindow final : public Window {
   bool view_close_deferred_ = false;
   guint deferral_timeout_ = 0;
   bool waited_for_transition_ = false;
-  bool page_settling_ = false;  // the window manager answered; the page is not yet redrawn
-  // Lets a late answer from the page find the window, or find it gone.
-  std::shared_ptr<WebViewWindow*> self_handle_ = std::make_shared<WebViewWindow*>(this);
+  guint settle_timeout_ = 0;  // the window manager answered; the engine is not done yet
 };
 
 }  // namespace zm

@@ -45,9 +45,19 @@ class FileUploadTest(unittest.TestCase):
             # As a user would: type the location, then open it.
             s.key("ctrl+l")
             s._x("xdotool", "type", "--delay", "30", str(chosen))
-            s.key("Return")
-
-            report = s.wait_report(event("chosen"), timeout=30)["report"]
+            # The chooser's location entry may still be completing what was
+            # typed when the first Return arrives, and then takes it for the
+            # completion; a person presses Return again, and so does the test.
+            report = None
+            for _ in range(3):
+                s.key("Return")
+                try:
+                    report = s.wait_report(event("chosen"), timeout=10)["report"]
+                    break
+                except Exception:
+                    if not [w for w in app.windows() if w != window]:
+                        raise
+            self.assertIsNotNone(report, "the chosen file never reached the page")
             self.assertEqual(report["name"], chosen.name)
             self.assertEqual(bytes(report["bytes"]), CONTENT)
             pids = s.web_processes(app)

@@ -3,7 +3,7 @@ ends that process cleanly."""
 
 import unittest
 
-from harness import Session, event
+from harness import Session, event, wait_until
 
 
 class InstancesTest(unittest.TestCase):
@@ -16,8 +16,11 @@ class InstancesTest(unittest.TestCase):
             s.wait_reports(event("load", page="/dashboard"), 2)
             self.assertNotEqual(first.pid, second.pid)
             self.assertNotEqual(first_window, second_window)
-            self.assertEqual(first.windows(), [first_window])
-            self.assertEqual(second.windows(), [second_window])
+            # A window search can come back empty while another window of the
+            # screen is being created or destroyed under it: look again
+            # briefly before judging.
+            wait_until(lambda: first.windows() == [first_window], 5, "the first start's only window")
+            wait_until(lambda: second.windows() == [second_window], 5, "the second start's only window")
             self.assertTrue(first.running() and second.running(),
                             "neither start may hand over to the other and quit")
 

@@ -629,8 +629,15 @@ class Session:
 
     def search_windows(self, *criteria):
         """Ids of viewable windows matching xdotool search criteria, e.g. ("--name", "^Zelvo")."""
-        out = self._x("xdotool", "search", "--onlyvisible", *criteria, check=False)
-        return [int(token) for token in out.split()]
+        # A search walks the whole window tree; a window destroyed during the
+        # walk ends it with an X error and no output, which is not "no match".
+        for _ in range(20):
+            result = subprocess.run(("xdotool", "search", "--onlyvisible", *criteria), env=self.x_env(),
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+            if b"X Error" not in result.stderr:
+                return [int(token) for token in result.stdout.decode(errors="replace").split()]
+            time.sleep(0.05)
+        raise HarnessError(f"xdotool search {' '.join(criteria)} kept failing: {result.stderr.decode().strip()}")
 
     def geometry(self, window):
         """The client area of `window`, as the X server sees it."""

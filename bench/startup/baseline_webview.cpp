@@ -4,11 +4,13 @@
 // cost at start (its configuration, extensions, bridge and settings) can be
 // told apart from what the toolkit and the web engine cost anyway.
 //
-// Usage: startup_baseline_webview [--sandbox] CERT.pem URL
+// Usage: startup_baseline_webview [--sandbox] [--software] CERT.pem URL
 // CERT.pem is the local test site's certificate; it is accepted for the URL's
 // host only, as the test build of the shell accepts it for the workspace host.
 // --sandbox confines the web content as the shell does: the engine's
-// bubblewrap sandbox and a process per site.
+// bubblewrap sandbox and a process per site. --software draws without GL
+// compositing, as the shell does where the GL renderer is a software one;
+// with both, it is the floor for any program that makes the shell's choices.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -26,13 +28,20 @@ int fail(const char* what, const char* detail) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool sandbox = argc == 4 && std::strcmp(argv[1], "--sandbox") == 0;
-  if (argc != 3 && !sandbox) {
-    std::fprintf(stderr, "usage: %s [--sandbox] CERT.pem URL\n", argv[0]);
+  bool sandbox = false;
+  bool software = false;
+  int next = 1;
+  for (; next < argc && std::strncmp(argv[next], "--", 2) == 0; ++next) {
+    if (std::strcmp(argv[next], "--sandbox") == 0) sandbox = true;
+    else if (std::strcmp(argv[next], "--software") == 0) software = true;
+    else break;
+  }
+  if (argc - next != 2) {
+    std::fprintf(stderr, "usage: %s [--sandbox] [--software] CERT.pem URL\n", argv[0]);
     return 2;
   }
-  const char* cert_path = argv[sandbox ? 2 : 1];
-  const char* url = argv[sandbox ? 3 : 2];
+  const char* cert_path = argv[next];
+  const char* url = argv[next + 1];
 
   g_autoptr(GError) error = nullptr;
   g_autoptr(GUri) uri = g_uri_parse(url, G_URI_FLAGS_NONE, &error);
@@ -59,6 +68,9 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1320, 860);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   GtkWidget* view = webkit_web_view_new_with_context(context);
+  if (software)
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
   gtk_widget_show_all(window);

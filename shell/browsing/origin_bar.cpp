@@ -21,10 +21,8 @@ constexpr const char* kAccessibleFormat = N_("You are on %s. %s");
 
 }  // namespace
 
-OriginBar::OriginBar(GtkOverlay* overlay, WebKitWebView* view) : view_(view) {
+OriginBar::OriginBar(GtkBox* box) {
   bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  gtk_widget_set_valign(bar_, GTK_ALIGN_START);
-  gtk_widget_set_halign(bar_, GTK_ALIGN_FILL);
   GtkStyleContext* style = gtk_widget_get_style_context(bar_);
   gtk_style_context_add_class(style, "zelvo-origin-bar");
   g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
@@ -41,7 +39,8 @@ OriginBar::OriginBar(GtkOverlay* overlay, WebKitWebView* view) : view_(view) {
   gtk_widget_show_all(bar_);
   gtk_widget_set_no_show_all(bar_, TRUE);
   gtk_widget_hide(bar_);
-  gtk_overlay_add_overlay(overlay, bar_);
+  gtk_box_pack_start(box, bar_, FALSE, FALSE, 0);
+  gtk_box_reorder_child(box, bar_, 0);
   bar_ref_ = GRef<GtkWidget>::retain(bar_);
 }
 
@@ -58,16 +57,8 @@ void OriginBar::show(const SiteIdentity& site) {
   atk_object_set_name(gtk_widget_get_accessible(bar_), spoken);
   atk_object_set_name(gtk_widget_get_accessible(icon_), state);
   gtk_widget_show(bar_);
-  // The page starts below the bar rather than under it.
-  int height = 0;
-  gtk_widget_get_preferred_height(bar_, nullptr, &height);
-  if (view_) gtk_widget_set_margin_top(GTK_WIDGET(view_), height);
 }
 
-void OriginBar::hide() {
-  if (!gtk_widget_get_visible(bar_)) return;
-  gtk_widget_hide(bar_);
-  if (view_) gtk_widget_set_margin_top(GTK_WIDGET(view_), 0);
-}
+void OriginBar::hide() { gtk_widget_hide(bar_); }
 
 }  // namespace zm

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "base/gobject_ptr.h"
 #include "shell/browsing/site_identity.h"
@@ -10,12 +9,13 @@ namespace zm {
 
 // The slim bar above a page that is not the workspace site's: the site's
 // host (and port) and whether the connection is secure, so the user always
-// sees who they are talking to. It sits at the top of the overlay around the
-// web view, and the view moves down by its height while it shows. Made the
-// first time a window needs it; its widgets belong to the overlay.
+// sees who they are talking to. It is the top line of the view's box, above
+// anything else the shell shows there, so nothing of the page or of the
+// shell's own bars lies over it. Made the first time a window needs it; its
+// widgets belong to the box.
 class OriginBar {
  public:
-  OriginBar(GtkOverlay* overlay, WebKitWebView* view);
+  explicit OriginBar(GtkBox* box);
   ~OriginBar();
   OriginBar(const OriginBar&) = delete;
   OriginBar& operator=(const OriginBar&) = delete;
@@ -24,8 +24,7 @@ class OriginBar {
   void hide();
 
  private:
-  WebKitWebView* view_;
-  GtkWidget* bar_;    // owned by the overlay
+  GtkWidget* bar_;    // owned by the box
   GtkWidget* icon_;   // owned by the bar
   GtkWidget* label_;  // owned by the bar
   GRef<GtkWidget> bar_ref_;  // keeps the widgets valid until this object goes

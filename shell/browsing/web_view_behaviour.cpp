@@ -52,10 +52,6 @@ std::string process_end_text(WebKitWebProcessTerminationReason reason) {
   return _("The web content process crashed or was killed.");
 }
 
-constexpr const char* kNoticeCss =
-    ".zm-crash-notice { background-color: #3a2e14; color: #f2e6c9; border-bottom: 1px solid #5a4a20; }"
-    ".zm-crash-notice label { color: #f2e6c9; }";
-
 // Loads that end this way are not failures the user should see: another
 // navigation replaced them, the response became a download, or a script of
 // ours cancelled the click that started them.
@@ -110,40 +106,7 @@ GtkWidget* WebViewBehaviour::attach(WebKitWebView* view, const BrowsingOptions& 
 
 WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay* overlay,
                                    const BrowsingOptions& options, PopupWindows& popups, ViewRole role)
-    : view_(view), overlay_(overlay), options_(options), popups_(popups), role_(role) {
-  // The notice line above the page: the page stays below it, never under it.
-  crash_notice_ = gtk_info_bar_new();
-  crash_notice_ref_ = GRef<GtkWidget>::retain(crash_notice_);
-  gtk_info_bar_set_message_type(GTK_INFO_BAR(crash_notice_), GTK_MESSAGE_WARNING);
-  // The info bar's own close button has no name a screen reader could say:
-  // this one does.
-  GtkWidget* dismiss = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
-  gtk_button_set_relief(GTK_BUTTON(dismiss), GTK_RELIEF_NONE);
-  gtk_widget_set_tooltip_text(dismiss, _("Close"));
-  if (AtkObject* accessible = gtk_widget_get_accessible(dismiss)) atk_object_set_name(accessible, _("Close the notice"));
-  gtk_widget_show(dismiss);
-  gtk_info_bar_add_action_widget(GTK_INFO_BAR(crash_notice_), dismiss, GTK_RESPONSE_CLOSE);
-  gtk_style_context_add_class(gtk_widget_get_style_context(crash_notice_), "zm-crash-notice");
-  g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, kNoticeCss, -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(view)), GTK_STYLE_PROVIDER(css),
-                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  GtkWidget* text = gtk_label_new(
-      _("This page stopped unexpectedly and was reloaded. Anything you had typed into it may be lost."));
-  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(text), 0);
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(crash_notice_))), text);
-  gtk_widget_show(text);
-  gtk_widget_set_no_show_all(crash_notice_, TRUE);
-  if (AtkObject* accessible = gtk_widget_get_accessible(crash_notice_))
-    atk_object_set_name(accessible, _("The page was reloaded"));
-  g_signal_connect_swapped(crash_notice_, "response", G_CALLBACK(+[](WebViewBehaviour* self) {
-                             self->hide_crash_notice();
-                           }),
-                           this);
-  gtk_box_pack_start(box, crash_notice_, FALSE, FALSE, 0);
-  gtk_box_reorder_child(box, crash_notice_, 0);
-
+    : view_(view), box_(box), overlay_(overlay), options_(options), popups_(popups), role_(role) {
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view),
                                               options_.developer_tools);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
@@ -168,9 +131,8 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
 }
 
 WebViewBehaviour::~WebViewBehaviour() {
-  if (crash_notice_timer_) g_source_remove(crash_notice_timer_);
-  g_signal_handlers_disconnect_by_data(crash_notice_, this);
   *alive_ = false;
+  crash_notice_.reset();
   find_bar_.reset();
   origin_bar_.reset();
   scheme_notice_.reset();
@@ -178,24 +140,12 @@ WebViewBehaviour::~WebViewBehaviour() {
 }
 
 void WebViewBehaviour::show_crash_notice() {
-  if (crash_notice_timer_) g_source_remove(crash_notice_timer_);
-  gtk_widget_show(crash_notice_);
-  AtkObject* accessible = gtk_widget_get_accessible(crash_notice_);
-  if (accessible && g_signal_lookup("announcement", G_OBJECT_TYPE(accessible)))
-    g_signal_emit_by_name(accessible, "announcement",
-                          _("This page stopped unexpectedly and was reloaded. Anything you had typed into it may be lost."));
-  crash_notice_timer_ = g_timeout_add_seconds(kCrashNoticeSeconds, +[](gpointer data) -> gboolean {
-    auto* self = static_cast<WebViewBehaviour*>(data);
-    self->crash_notice_timer_ = 0;
-    self->hide_crash_notice();
-    return G_SOURCE_REMOVE;
-  }, this);
+  if (!crash_notice_) crash_notice_ = std::make_unique<CrashNotice>(box_, GTK_WIDGET(overlay_));
+  crash_notice_->show();
 }
 
 void WebViewBehaviour::hide_crash_notice() {
-  if (crash_notice_timer_) g_source_remove(crash_notice_timer_);
-  crash_notice_timer_ = 0;
-  gtk_widget_hide(crash_notice_);
+  if (crash_notice_) crash_notice_->hide();
 }
 
 void WebViewBehaviour::on_destroy(GtkWidget*, gpointer self) { delete static_cast<WebViewBehaviour*>(self); }
@@ -409,7 +359,7 @@ void WebViewBehaviour::show_site() {
     if (origin_bar_) origin_bar_->hide();
     return;
   }
-  if (!origin_bar_) origin_bar_ = std::make_unique<OriginBar>(overlay_, view_);
+  if (!origin_bar_) origin_bar_ = std::make_unique<OriginBar>(box_);
   origin_bar_->show(site ? *site : identity_of_other(committed_));
   update_title();
 }

@@ -9,6 +9,7 @@
 
 #include "base/gobject_ptr.h"
 #include "shell/browsing/browsing_options.h"
+#include "shell/browsing/crash_notice.h"
 #include "shell/browsing/crash_recovery.h"
 #include "shell/browsing/error_page.h"
 #include "shell/browsing/find_bar.h"
@@ -29,7 +30,7 @@ enum class ViewRole { Described, Popup };
 // failures in place of the engine's invisible ones, recovery when its
 // content process dies, pop-up windows for allowed origins, the usual
 // window keys for keys the page leaves alone, a trimmed context menu,
-// spell checking from the first key typed, the origin bar over pages of
+// spell checking from the first key typed, the origin bar above pages of
 // other sites, the guard on who may replace the top-level page, links of
 // other schemes handed to the desktop, and printing only when the user asked.
 // It belongs to the web view and ends with it. Main thread only.
@@ -37,7 +38,8 @@ class WebViewBehaviour {
  public:
   // Gives `view` the behaviour and wraps it: an overlay that carries the find
   // bar, in a vertical box that gives the shell's lines their own room above
-  // (the crash notice) and below (the downloads area) the page. Returns the
+  // (the origin bar, the crash notice) and below (the downloads area) the
+  // page. Returns the
   // box (floating) for the window to pack.
   static GtkWidget* attach(WebKitWebView* view, const BrowsingOptions& options, PopupWindows& popups,
                            ViewRole role = ViewRole::Described);
@@ -49,10 +51,6 @@ class WebViewBehaviour {
  private:
   WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay* overlay, const BrowsingOptions& options,
                    PopupWindows& popups, ViewRole role);
-
-  // How long the notice over a page that was reloaded after its process
-  // ended stays, unless the user dismisses it first.
-  static constexpr guint kCrashNoticeSeconds = 12;
 
   void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address);
   void show_crash_notice();
@@ -84,10 +82,8 @@ class WebViewBehaviour {
   static void on_destroy(GtkWidget*, gpointer self);
 
   WebKitWebView* view_;
-  GtkOverlay* overlay_;  // the view's parent; owned by the window
-  GtkWidget* crash_notice_ = nullptr;  // in the box above the page; owned by it
-  GRef<GtkWidget> crash_notice_ref_;  // keeps it readable when the box went first
-  guint crash_notice_timer_ = 0;
+  GtkBox* box_;  // the overlay's parent, holding the shell's lines; owned by the window
+  GtkOverlay* overlay_;  // the view's parent; owned by the box
   BrowsingOptions options_;
   PopupWindows& popups_;
   const ViewRole role_;
@@ -96,6 +92,7 @@ class WebViewBehaviour {
   // trouble page is showing: reloading that page loads the address again.
   std::string trouble_loading_;
   std::string trouble_shown_;
+  std::unique_ptr<CrashNotice> crash_notice_;  // made when a page is first reloaded after its process ended
   std::unique_ptr<FindBar> find_bar_;  // made when first asked for
   std::unique_ptr<OriginBar> origin_bar_;  // made when a page of another site first shows
   std::unique_ptr<SchemeNotice> scheme_notice_;  // made when first needed

@@ -15,6 +15,7 @@ import unittest
 from harness import Session, event, wait_until
 
 BAR_COLOUR = "24273A"
+FIND_BAR_COLOUR = "161824"
 PAGE_COLOUR = "0E0F16"
 
 
@@ -73,6 +74,17 @@ class SiteTest(unittest.TestCase):
             s.wait_report(event("load", page="/phish"), after=0)
             wait_until(lambda: s.title(main) == f"Sign in — 127.0.0.1:{port}", 10, "the title to name the site")
             wait_until(lambda: self.bar_shown(s, main), 10, "the origin bar")
+
+            # The find bar opens below the origin bar, never over it.
+            s.key("ctrl+f")
+            column = g.x + g.width - 100
+
+            def find_bar_below_origin_bar():
+                shot = s.screenshot()
+                below = [shot.pixel(column, y) for y in range(g.y + 6, g.y + 80)]
+                return shot.pixel(column, g.y + 6) == BAR_COLOUR and FIND_BAR_COLOUR in below
+
+            wait_until(find_bar_below_origin_bar, 10, "the find bar under the origin bar", interval=0.3)
 
             s.close(main)
             self.assertEqual(app.wait_exit(), 0)

@@ -9,23 +9,13 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include "tests/support/file_modes.h"
+
 namespace zm {
 namespace {
 
-mode_t mode_of(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
-
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
-  ~ScopedUmask() { umask(old_); }
-
- private:
-  mode_t old_;
-};
+using testing::mode_of;
+using testing::ScopedUmask;
 
 // A scratch directory, removed with what the test made in it.
 class PrivateDir : public ::testing::Test {

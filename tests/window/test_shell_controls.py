@@ -143,6 +143,19 @@ def click_node(s, node):
     s.click(x + w // 2, y + h // 2)
 
 
+def start_a_running_download(s):
+    """Starts the shell on a page whose first click starts a download that
+    keeps running, clicks, and waits for its partial file.
+
+    Returns (app, window, download folder)."""
+    folder = steer_downloads(s)
+    app, window, _ = s.start()
+    g = s.settled_geometry(window)
+    s.click(g.x + 100, g.y + 100)
+    wait_until(lambda: hidden_files(folder), 20, "the partial file")
+    return app, window, folder
+
+
 class DownloadsAreaTest(unittest.TestCase):
     def test_page_keeps_its_last_element_reachable_and_the_area_clears_and_closes(self):
         page = TALL_PAGE.replace("DOWNLOAD", "2000")
@@ -206,13 +219,8 @@ class DownloadsAreaTest(unittest.TestCase):
             self.assertTrue(app.running())
 
     def test_close_with_a_running_download_asks_and_cancel_leaves_nothing(self):
-        page = TALL_PAGE.replace("DOWNLOAD", RUNNING)
-        with Session(pages={"dashboard.html": page}, a11y=True) as s:
-            folder = steer_downloads(s)
-            app, window, _ = s.start()
-            g = s.settled_geometry(window)
-            s.click(g.x + 100, g.y + 100)
-            wait_until(lambda: hidden_files(folder), 20, "the partial file")
+        with Session(pages={"dashboard.html": TALL_PAGE.replace("DOWNLOAD", RUNNING)}, a11y=True) as s:
+            app, window, folder = start_a_running_download(s)
             progress = find(s, app, "progress bar", name="Progress of report.pdf")
             self.assertIn("value", progress)
 
@@ -234,13 +242,8 @@ class DownloadsAreaTest(unittest.TestCase):
         # session asks for (SIGTERM ends the program at once, as it always
         # did), and the engine, left without its program, removes what it
         # had written.
-        page = TALL_PAGE.replace("DOWNLOAD", RUNNING)
-        with Session(pages={"dashboard.html": page}, a11y=True) as s:
-            folder = steer_downloads(s)
-            app, window, _ = s.start()
-            g = s.settled_geometry(window)
-            s.click(g.x + 100, g.y + 100)
-            wait_until(lambda: hidden_files(folder), 20, "the partial file")
+        with Session(pages={"dashboard.html": TALL_PAGE.replace("DOWNLOAD", RUNNING)}, a11y=True) as s:
+            app, window, folder = start_a_running_download(s)
             s.close(window)
             find(s, app, "push button", name="Keep Window Open")
             os.kill(app.pid, signal.SIGTERM)

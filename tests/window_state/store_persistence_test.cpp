@@ -14,6 +14,7 @@
 
 #include "case_name.h"
 #include "fake_window.h"
+#include "tests/support/file_modes.h"
 #include "integration/window_state/store_file.h"
 #include "integration/window_state/store_format.h"
 #include "temp_dir.h"
@@ -28,24 +29,10 @@ using testing::entries_of;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
+using testing::mode_of;
+using testing::ScopedUmask;
 
 constexpr const char* kIdentifier = "com.ambrelquorin.zelvomeridan";
-
-mode_t mode_of(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
-}
-
-// Sets the process umask for one test and puts the old one back.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
-  ~ScopedUmask() { umask(old_); }
-
- private:
-  mode_t old_;
-};
 
 // Location resolution.
 

@@ -399,7 +399,7 @@ class AccessibilityTest(unittest.TestCase):
 
 class GermanTest(unittest.TestCase):
     def test_german_desktop_gets_german_texts(self):
-        german = {"LANGUAGE": "de", "LANG": "C.UTF-8", **{}}
+        german = {"LANGUAGE": "de", "LANG": "C.UTF-8"}
         with Session(site=False) as s:
             app = s.launch(env=german)
             window = app.wait_window()

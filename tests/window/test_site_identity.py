@@ -5,9 +5,11 @@ site in its title; pop-ups are the shell's windows (transient for their
 opener, over it, on the engine's white, titled by page and site, denied every
 permission without touching main's grant); window.print() needs a click and
 never locks the window; links of other schemes go to the desktop's handler;
-closing during a page's fullscreen transition exits cleanly."""
+closing during a page's fullscreen transition exits cleanly; pages that
+navigate or enter fullscreen in a loop leave the window closable."""
 
 import json
+import os
 import re
 import time
 import unittest
@@ -387,6 +389,61 @@ class FullscreenCloseTest(unittest.TestCase):
             with self.subTest(run=run):
                 self.run_case(page_closes=True)
 
+
+
+NAVIGATION_LOOP = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>loop</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }</style>
+    <script src="/report.js"></script></head><body><script>
+      const lap = Number(new URLSearchParams(location.search).get('lap') || 0);
+      zmLoadReported.then(function () { location.href = '/dashboard?lap=' + (lap + 1); });
+    </script></body></html>
+    """
+
+FULLSCREEN_LOOP = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>flicker</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }</style>
+    <script src="/report.js"></script></head><body><script>
+      addEventListener('click', function () { document.documentElement.requestFullscreen(); });
+      document.addEventListener('fullscreenchange', function () {
+        if (document.fullscreenElement) document.exitFullscreen();
+        else zmReport('left-fullscreen');
+      });
+    </script></body></html>
+    """
+
+
+def open_descriptors(pid):
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
+
+class LoopingPageTest(unittest.TestCase):
+    def test_page_that_navigates_in_a_loop_leaves_the_window_closable_and_holds_nothing(self):
+        with Session(pages={"dashboard.html": NAVIGATION_LOOP}) as s:
+            app, main, _ = s.start()
+            s.wait_report(event("load", page="/dashboard?lap=10"), after=0, timeout=30)
+            early = open_descriptors(app.pid)
+            s.wait_report(event("load", page="/dashboard?lap=60"), after=0, timeout=60)
+            self.assertLessEqual(open_descriptors(app.pid), early + 4, "descriptors pile up with each page")
+            self.assertEqual(app.windows(), [main])
+            s.close(main)
+            self.assertEqual(app.wait_exit(timeout=5), 0)
+
+    def test_page_that_enters_and_leaves_fullscreen_on_every_click_stays_closable(self):
+        with Session(pages={"dashboard.html": FULLSCREEN_LOOP}) as s:
+            app, main, _ = s.start()
+            before = s.settled_geometry(main)
+            for _ in range(5):
+                s.click(int(before.x + before.width / 2), int(before.y + before.height / 2))
+                time.sleep(0.4)
+            s.wait_reports(event("left-fullscreen"), 2, after=0, timeout=20)
+            s.close(main)
+            self.assertEqual(app.wait_exit(timeout=8), 0)
+            stored = json.loads(s.geometry_file.read_text())["main"]
+            self.assertFalse(stored["fullscreen"])
+            self.assertEqual((stored["width"], stored["height"]), before.size)
 
 if __name__ == "__main__":
     unittest.main()

@@ -397,11 +397,13 @@ class AccessibilityTest(unittest.TestCase):
             self.assertEqual(wanted - reached, set(), "controls Tab never reached")
 
 
+GERMAN = {"LANGUAGE": "de", "LANG": "C.UTF-8"}
+
+
 class GermanTest(unittest.TestCase):
     def test_german_desktop_gets_german_texts(self):
-        german = {"LANGUAGE": "de", "LANG": "C.UTF-8"}
         with Session(site=False) as s:
-            app = s.launch(env=german)
+            app = s.launch(env=GERMAN)
             window = app.wait_window()
             g = s.settled_geometry(window)
             wait_until(lambda: button_runs(s.screenshot(), g, "7AA2FF"), 40, "the retry button", interval=0.3)
@@ -409,6 +411,16 @@ class GermanTest(unittest.TestCase):
             self.assertIn("Diese Seite konnte nicht geladen werden", text)
             self.assertIn("Erneut versuchen", text)
             self.assertIn("Zum Arbeitsbereich", text)
+
+    def test_german_desktop_gets_a_german_downloads_area(self):
+        with Session(pages={"dashboard.html": TALL_PAGE.replace("DOWNLOAD", "2000")}, a11y=True) as s:
+            folder = steer_downloads(s)
+            app, window, _ = s.start(env=GERMAN)
+            g = s.settled_geometry(window)
+            s.click(g.x + 100, g.y + 100)
+            wait_until(lambda: visible_files(folder) == ["report.pdf"], 20, "report.pdf in the folder")
+            for name in ("report.pdf öffnen", "Abgeschlossene Downloads entfernen", "Download-Bereich schließen"):
+                find(s, app, "push button", name=name)
 
 
 if __name__ == "__main__":

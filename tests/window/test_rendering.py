@@ -1,12 +1,13 @@
 """What a page draws reaches the screen on the software path (no GL
 compositing), which the shell takes where the GL renderer is a software one:
 WebGL, a 2D canvas, a CSS transform and a CSS animation, a long page
-scrolled to its end and page zoom. Mesa is told to use its software renderer
+scrolled to its end, page zoom, and a playing video. Mesa is told to use its software renderer
 (LIBGL_ALWAYS_SOFTWARE), so the path is the same on any machine; the shell's
 debug log says which path it took. The find bar, the download bar, the error
 pages and a page's fullscreen have their own in-window tests, which run on the
 same path wherever the renderer is a software one."""
 
+import subprocess
 import time
 import unittest
 
@@ -59,6 +60,37 @@ PAGE = """\
       </script>
     </body></html>
     """
+
+
+# A clip of one second of each colour, looped by the page: both on screen
+# means frames are decoded and drawn as the video plays, not one still.
+CLIP_COLOURS = ("33CC66", "CC3399")
+
+VIDEO_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>video</title>
+    <style>html, body { margin: 0; background: #0e0f16; }
+      video { position: fixed; left: 20px; top: 20px; width: 320px; height: 240px; }</style>
+    <script src="/report.js"></script></head>
+    <body><video id="clip" muted loop playsinline></video><script>
+      const video = document.getElementById('clip');
+      video.addEventListener('playing', function () { zmReport('playing'); });
+      video.addEventListener('error', function () { zmReport('video-error', {code: video.error.code}); });
+      fetch('/clip.webm').then(function (response) { return response.arrayBuffer(); }).then(function (bytes) {
+        video.src = URL.createObjectURL(new Blob([bytes], {type: 'video/webm'}));
+        return video.play();
+      }).catch(function (error) { zmReport('video-error', {message: String(error)}); });
+    </script></body></html>
+    """
+
+
+def make_clip(path):
+    caps = "video/x-raw,format=I420,width=160,height=120,framerate=25/1"
+    pipeline = f"concat name=c ! vp8enc ! webmmux ! filesink location={path}"
+    for colour in CLIP_COLOURS:
+        pipeline += (f" videotestsrc num-buffers=25 pattern=solid-color foreground-color=0xff{colour}"
+                     f" ! {caps} ! c.")
+    subprocess.run(["gst-launch-1.0", "-q", *pipeline.split()], check=True, timeout=60)
 
 
 def near(colour, expected, tolerance=3):
@@ -115,6 +147,25 @@ class RenderingTest(unittest.TestCase):
             s.key("ctrl+plus")
             self.assertColours(s, geometry, {(370, 70): CANVAS, (100, 70): WEBGL},
                                "the zoomed 2D canvas reaching further, WebGL still drawn")
+            self.assertTrue(app.running())
+
+    def test_video_plays_on_the_software_path(self):
+        with Session(pages={"dashboard.html": VIDEO_PAGE}) as s:
+            make_clip(s.pages_dir / "clip.webm")
+            app, window, _ = s.start(env={"LIBGL_ALWAYS_SOFTWARE": "1", "G_MESSAGES_DEBUG": "zelvo-rendering"})
+            s.wait_report(lambda line: (line.get("report") or {}).get("event") in ("playing", "video-error"))
+            self.assertEqual([r for r in s.page_reports() if r.get("event") == "video-error"], [])
+            self.assertIn("without GL compositing", app.stdout() + app.stderr())
+            geometry = s.settled_geometry(window)
+            centre = (geometry.x + 180, geometry.y + 140)
+            seen = set()
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline and len(seen) < 2:
+                colour = s.pixel(*centre)
+                # The clip's colours pass through YUV and back.
+                seen.update(name for name in CLIP_COLOURS if near(colour, name, tolerance=20))
+                time.sleep(0.1)
+            self.assertEqual(seen, set(CLIP_COLOURS), "both of the clip's colours on screen as it plays")
             self.assertTrue(app.running())
 
 

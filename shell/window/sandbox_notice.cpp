@@ -1,58 +1,53 @@
 #include "shell/window/sandbox_notice.h"
 
 #include <cstdio>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "base/gobject_ptr.h"
-#include "base/task_pool.h"
 
 namespace zm {
 
-namespace {
-
-SandboxProbeResult run_probe(const SandboxPrograms& programs) {
+SandboxCheck SandboxCheck::start(const SandboxPrograms& programs) {
+  SandboxCheck check;
   SandboxProbeResult result;
   result.bubblewrap_present = g_file_test(programs.bubblewrap.c_str(), G_FILE_TEST_IS_EXECUTABLE);
   result.dbus_proxy_present = g_file_test(programs.dbus_proxy.c_str(), G_FILE_TEST_IS_EXECUTABLE);
   // Inside a Flatpak the engine confines its processes through the Flatpak
   // portal instead, which the Flatpak itself guarantees.
-  if (g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS)) return SandboxProbeResult{.exit_status = 0};
-  if (!result.bubblewrap_present || !result.dbus_proxy_present) return result;
+  if (g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS)) {
+    result = SandboxProbeResult{.exit_status = 0};
+    check.result_ = result;
+    return check;
+  }
+  if (!result.bubblewrap_present || !result.dbus_proxy_present) {
+    check.result_ = result;
+    return check;
+  }
   std::vector<std::string> argv = sandbox_probe_argv(programs);
   std::vector<const gchar*> args;
   for (const std::string& arg : argv) args.push_back(arg.c_str());
   args.push_back(nullptr);
   g_autoptr(GError) error = nullptr;
-  GRef<GSubprocess> process(g_subprocess_newv(
-      args.data(), GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE), &error));
-  if (!process) {
+  check.process_ = GRef<GSubprocess>(g_subprocess_newv(
+      args.data(), GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
+      &error));
+  if (!check.process_) {
     result.error_output = error->message;
-    return result;
+    check.result_ = result;
   }
-  g_autofree gchar* errors = nullptr;
-  if (g_subprocess_communicate_utf8(process.get(), nullptr, nullptr, nullptr, &errors, &error)) {
-    if (g_subprocess_get_if_exited(process.get())) result.exit_status = g_subprocess_get_exit_status(process.get());
-    if (errors) result.error_output = errors;
-  } else {
-    result.error_output = error->message;
-  }
-  return result;
-}
-
-}  // namespace
-
-SandboxCheck SandboxCheck::start(const SandboxPrograms& programs) {
-  SandboxCheck check;
-  auto promise = std::make_shared<std::promise<SandboxProbeResult>>();
-  check.pending_ = promise->get_future().share();
-  task_pool::spawn([promise, programs] { promise->set_value(run_probe(programs)); });
   return check;
 }
 
 const SandboxProbeResult& SandboxCheck::result() {
-  if (!result_) result_ = pending_.get();
+  if (result_) return *result_;
+  SandboxProbeResult result;
+  g_autofree gchar* errors = nullptr;
+  g_autoptr(GError) error = nullptr;
+  if (g_subprocess_communicate_utf8(process_.get(), nullptr, nullptr, nullptr, &errors, &error)) {
+    if (g_subprocess_get_if_exited(process_.get())) result.exit_status = g_subprocess_get_exit_status(process_.get());
+    if (errors) result.error_output = errors;
+  } else {
+    result.error_output = error->message;
+  }
+  process_ = {};
+  result_ = result;
   return *result_;
 }
 

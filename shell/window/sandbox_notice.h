@@ -2,18 +2,17 @@
 
 #include <gtk/gtk.h>
 
-#include <future>
 #include <optional>
 
+#include "base/gobject_ptr.h"
 #include "shell/app/app_config_types.h"
 #include "shell/window/sandbox_probe.h"
 
 namespace zm {
 
 // The shell's own trial of the engine's sandbox. Started as early as the
-// program starts and run on a worker, starting the processes included, so
-// that it costs the toolkit's start nothing; the first window waits for its
-// answer before it makes any web view.
+// program starts, so that it runs while the toolkit comes up; the first
+// window waits for its answer before it makes any web view.
 class SandboxCheck {
  public:
   static SandboxCheck start(const SandboxPrograms& programs = {});
@@ -23,7 +22,7 @@ class SandboxCheck {
   SandboxTrouble trouble() { return diagnose_sandbox(result()); }
 
  private:
-  std::shared_future<SandboxProbeResult> pending_;
+  GRef<GSubprocess> process_;
   std::optional<SandboxProbeResult> result_;
 };
 

@@ -103,7 +103,6 @@ void DownloadTracker::view_destroyed() {
   g_signal_handlers_disconnect_by_data(view_, this);
   if (window_) g_signal_handlers_disconnect_by_data(window_, this);
   if (dialog_) gtk_widget_destroy(dialog_);
-  dialog_ = nullptr;
   // Downloads still running go with the window: nothing half-written stays in
   // the user's folder.
   cancel_all();
@@ -471,9 +470,12 @@ bool DownloadTracker::confirm_close() {
   gtk_style_context_add_class(gtk_widget_get_style_context(close), "destructive-action");
   // Keeping the window is what a stray Enter or Escape does.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog_), GTK_RESPONSE_CANCEL);
+  // The dialog can go without an answer: a second close request destroys
+  // the windows that belong to the closing one first, and the window takes
+  // its dialog with it.
+  g_signal_connect(dialog_, "destroy", G_CALLBACK(gtk_widget_destroyed), &dialog_);
   g_signal_connect(dialog_, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
                      auto* self = static_cast<DownloadTracker*>(data);
-                     self->dialog_ = nullptr;
                      gtk_widget_destroy(GTK_WIDGET(dialog));
                      if (response != GTK_RESPONSE_ACCEPT || !self->window_) return;
                      self->close_confirmed_ = true;

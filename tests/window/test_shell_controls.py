@@ -224,8 +224,14 @@ class DownloadsAreaTest(unittest.TestCase):
             progress = find(s, app, "progress bar", name="Progress of report.pdf")
             self.assertIn("value", progress)
 
-            # Keeping the window: it stays, and the download goes on.
+            # Keeping the window: it stays, and the download goes on. A second
+            # close request while the question shows takes that dialog away
+            # first; the question is asked again.
             s.close(window)
+            find(s, app, "push button", name="Keep Window Open")
+            s.close(window)
+            time.sleep(0.5)
+            self.assertTrue(app.running())
             keep = find(s, app, "push button", name="Keep Window Open")
             click_node(s, keep)
             time.sleep(1.0)

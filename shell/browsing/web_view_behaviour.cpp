@@ -106,7 +106,14 @@ GtkWidget* WebViewBehaviour::attach(WebKitWebView* view, const BrowsingOptions& 
 
 WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay* overlay,
                                    const BrowsingOptions& options, PopupWindows& popups, ViewRole role)
-    : view_(view), box_(box), overlay_(overlay), options_(options), popups_(popups), role_(role) {
+    : view_(view),
+      box_(box),
+      overlay_(overlay),
+      box_ref_(GRef<GtkWidget>::retain(GTK_WIDGET(box))),
+      overlay_ref_(GRef<GtkWidget>::retain(GTK_WIDGET(overlay))),
+      options_(options),
+      popups_(popups),
+      role_(role) {
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view),
                                               options_.developer_tools);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);

@@ -84,6 +84,10 @@ class WebViewBehaviour {
   WebKitWebView* view_;
   GtkBox* box_;  // the overlay's parent, holding the shell's lines; owned by the window
   GtkOverlay* overlay_;  // the view's parent; owned by the box
+  // A view can outlive its window (the window keeps one that was in a page's
+  // fullscreen): the bars it may still build need their parents to exist.
+  GRef<GtkWidget> box_ref_;
+  GRef<GtkWidget> overlay_ref_;
   BrowsingOptions options_;
   PopupWindows& popups_;
   const ViewRole role_;

@@ -348,6 +348,9 @@ void WebViewWindow::on_destroy(GtkWidget*, gpointer data) {
     GtkWidget* view = GTK_WIDGET(self->web_view_);
     kept->push_back(GRef<WebKitWebView>::retain(self->web_view_));
     if (GtkWidget* parent = gtk_widget_get_parent(view)) gtk_container_remove(GTK_CONTAINER(parent), view);
+    // The kept view outlives this object, and its page may still load or
+    // close itself: nothing of it may reach here any more.
+    g_signal_handlers_disconnect_by_data(self->web_view_, self);
   }
   g_signal_handlers_disconnect_by_data(self->window_, self);
   self->window_ = nullptr;

@@ -8,8 +8,10 @@ namespace {
 constexpr const char* kText =
     N_("This page stopped unexpectedly and was reloaded. Anything you had typed into it may be lost.");
 
+// The theme paints an info bar's inner box, not the bar itself.
 constexpr const char* kStyle =
-    ".zm-crash-notice { background-color: #3a2e14; color: #f2e6c9; border-bottom: 1px solid #5a4a20; }"
+    ".zm-crash-notice > revealer > box { background-color: #3a2e14; color: #f2e6c9;"
+    " border-bottom: 1px solid #5a4a20; }"
     ".zm-crash-notice label { color: #f2e6c9; }";
 
 // One style for every notice on the screen, added with the first.
@@ -55,7 +57,9 @@ CrashNotice::CrashNotice(GtkBox* box, GtkWidget* above) {
 }
 
 CrashNotice::~CrashNotice() {
-  if (timer_) g_source_remove(timer_);
+  // The box outlives the view when a page closes itself: nothing may stay
+  // on screen for a page that is gone.
+  hide();
   g_signal_handlers_disconnect_by_data(bar_, this);
 }
 

@@ -18,6 +18,11 @@ def kill_web_process(s, app):
     return pids
 
 
+# The native line that says a page was reloaded: its colour and its text's.
+NOTICE_LINE = "3A2E14"
+NOTICE_TEXT = "F2E6C9"
+
+
 class CrashRecoveryTest(unittest.TestCase):
     def test_killed_web_process_reloads_once_then_leaves_a_notice(self):
         with Session() as s:
@@ -28,6 +33,16 @@ class CrashRecoveryTest(unittest.TestCase):
             s.wait_report(event("load", page="/dashboard"))
             self.assertTrue(app.running())
             self.assertFalse(set(first) & set(s.web_processes(app)), "a new process shows the page")
+            # The reloaded page sits below the shell's notice line, which says what happened.
+            top = s.settled_geometry(window)
+
+            def notice_line_shown():
+                shot = s.screenshot()
+                return shot.pixel(top.x + 4, top.y + 2) == NOTICE_LINE and any(
+                    shot.pixel(x, top.y + y) == NOTICE_TEXT
+                    for y in range(0, 40) for x in range(top.x, top.x + top.width, 3))
+
+            wait_until(notice_line_shown, 20, "the notice line above the reloaded page", interval=0.3)
 
             # The second end comes well within the quiet period: the notice stays.
             s.mark()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads a release package with the tools a Debian maintainer would use:
 # lintian at its most talkative level must report no error and no warning
-# (the infos that remain are explained in README.md), hardening-check must
+# (it reports nothing at all today), hardening-check must
 # find every hardening feature in the program (but control-flow integrity,
 # which Debian 12's own C runtime objects do not allow), and the manual page
 # must render without a single warning.
@@ -44,6 +44,15 @@ hardening-check --nocfprotection "$program" | sed "s|$out/root/||" | tee "$out/h
 grep -q ': no' <(grep -v 'Control flow integrity' "$out/hardening.txt") && fail "a hardening feature is missing"
 
 if [ -n "$build" ]; then
+  # Where a build happened must not reach the package: two builds of one
+  # commit in different folders give the same bytes only then.
+  echo "== the build folder in usr/bin/zelvo-meridan"
+  build_path=$(cd "$build" && pwd)
+  if grep -a -q -F "$build_path" "$program"; then
+    fail "usr/bin/zelvo-meridan names the build folder $build_path"
+  else
+    echo "not named"
+  fi
   echo "== hardening flags of every compile command in $build"
   /usr/bin/python3 - "$build/compile_commands.json" <<'EOF' || fail "a compile command lacks a hardening flag"
 import json, sys

@@ -176,6 +176,7 @@ class PrivateFilesTest(unittest.TestCase):
             other = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                                     "cat", str(cookies)], capture_output=True, timeout=10)
             self.assertNotEqual(other.returncode, 0, "another account reads the cookie file")
+            self.assertIn(b"Permission denied", other.stderr, "refused for its rights, not for another reason")
             self.assertNotIn(b"secret-7", other.stdout)
 
 

@@ -126,7 +126,7 @@ class SiteTest(unittest.TestCase):
             self.assertTrue(g.x <= cx <= g.x + g.width and g.y <= cy <= g.y + g.height, "placed over main")
             wait_until(lambda: s.pixel(p.x + p.width - 20, p.y + p.height - 20) == "FFFFFF", 10,
                        "the engine's white behind the page")
-            self.assertTrue(self.bar_shown(s, popup), "a pop-up always shows its site")
+            wait_until(lambda: self.bar_shown(s, popup), 10, "the pop-up's origin bar")
 
             s.click(int(cx), int(cy))
             s.wait_report(event("load", page="/phish"), after=0)
@@ -271,7 +271,7 @@ DIALOG_PAGE = """\
       if (mode === 'file') document.write('<input type="file">');
       addEventListener('click', function () {
         if (mode === 'print') window.print();
-        if (mode === 'alert') alert('Are you there?');
+        if (mode === 'alert') { zmReport('alerting'); alert('Are you there?'); }
       });
     </script></body></html>
     """
@@ -285,6 +285,9 @@ class CloseWithDialogTest(unittest.TestCase):
                 g = s.settled_geometry(main)
                 s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
                 if mode == "alert":
+                    # The engine draws a script's dialog inside the view: no
+                    # window to wait for, only the page's word that it asks.
+                    s.wait_report(event("alerting"), after=0)
                     time.sleep(1.0)
                 else:
                     wait_until(lambda: [w for w in app.windows() if w != main], 20, f"the {mode} dialog")

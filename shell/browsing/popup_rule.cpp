@@ -6,7 +6,6 @@
 #include <cstring>
 
 namespace zm {
-namespace {
 
 std::optional<std::string> scheme_of(const std::string& url) {
   g_autofree gchar* scheme = g_uri_parse_scheme(url.c_str());
@@ -14,8 +13,6 @@ std::optional<std::string> scheme_of(const std::string& url) {
   g_autofree gchar* lower = g_ascii_strdown(scheme, -1);
   return std::string(lower);
 }
-
-}  // namespace
 
 std::optional<std::string> web_origin_of(const std::string& url) {
   g_autoptr(GError) error = nullptr;

@@ -10,6 +10,7 @@
 #include <glib/gstdio.h>
 
 #include "integration/window_state/store_format.h"
+#include "base/descriptor.h"
 #include "base/private_dir.h"
 #include "base/try.h"
 
@@ -20,41 +21,6 @@ namespace {
 constexpr int kMaxLinks = 40;
 
 Error errno_error(const std::string& what, int code) { return Error{what + ": " + g_strerror(code)}; }
-
-// Closes a descriptor on every way out of a function.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Closes now and reports how that went: a close can be the first to see a
-  // failed write-back.
-  int close_now() {
-    const int result = close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 // The file a save must replace: the path itself, or, when it is a symbolic
 // link (a store kept with the user's dotfiles, say), the file at the end of

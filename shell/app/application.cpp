@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/i18n.h"
 #include "base/try.h"
 #include "shell/app/app_builder.h"
 #include "shell/bridge/bridge_message.h"
@@ -16,6 +17,36 @@
 #include "shell/window/web_view.h"
 
 namespace zm {
+namespace {
+
+// One line that says what is wrong with the user's saved sign-in and what
+// they can do; the folder and the technical detail go in the tooltip.
+NoticeText storage_notice(StorageTrouble trouble, const std::string& dir, const std::string& detail) {
+  NoticeText text;
+  switch (trouble) {
+    case StorageTrouble::DiskFull:
+      text.line = _("The disk is full, so your sign-in and the workspace's saved data may not be kept. "
+                    "Free some space on it, then close this window and open it again.");
+      text.name = _("The disk is full");
+      break;
+    case StorageTrouble::CookiesNotCarried:
+      text.line = _("Your sign-in could not be moved to its new place, so it may not be kept this time. "
+                    "Free some space on the disk, then close this window and open it again.");
+      text.name = _("Your sign-in may not be kept");
+      break;
+    case StorageTrouble::CookiesDamaged:
+    case StorageTrouble::NoTrouble:
+      text.line = _("Your saved sign-in was damaged and could not be read, so you need to sign in again. The damaged file was kept.");
+      text.name = _("Your saved sign-in could not be read");
+      break;
+  }
+  // Translators: a tooltip; %s is a folder.
+  g_autofree gchar* where = g_strdup_printf(_("Folder: %s"), dir.c_str());
+  text.detail = detail.empty() ? where : std::string(where) + "\n" + detail;
+  return text;
+}
+
+}  // namespace
 
 Application::Application(Context context, std::vector<std::unique_ptr<Extension>> extensions,
                          std::optional<CertificateAllowance> allowed_certificate,
@@ -158,10 +189,14 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
   for (auto& extension : extensions_)
     for (auto& script : extension->page_scripts()) options.page_scripts.push_back(script);
 
+  BrowsingOptions browsing = browsing_;
+  options.on_storage_trouble = [&browsing](StorageTrouble trouble, const std::string& dir, const std::string& detail) {
+    browsing.start_notice = storage_notice(trouble, dir, detail);
+  };
+
   auto web_view = ZM_TRY(create_web_view(definition, options));
   // The window's description may still turn the developer tools off where
   // the build has them.
-  BrowsingOptions browsing = browsing_;
   browsing.developer_tools = browsing_.developer_tools && definition.devtools.value_or(true);
   WebViewBehaviour::attach(web_view, browsing, *popups_);
   // Listeners belong to documents: when the view shows a new one, those of

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "shell/browsing/notice_text.h"
 
 namespace zm {
 
@@ -23,6 +26,9 @@ struct BrowsingOptions {
   // The program's home page, which every error page offers as "Go to the
   // Workspace". Empty: error pages offer no such way.
   std::string home_address;
+  // A line shown above the page from the start (the disk has no room for
+  // the sign-in, say); none when empty.
+  std::optional<NoticeText> start_notice;
 };
 
 }  // namespace zm

@@ -1,22 +1,19 @@
-#include "shell/browsing/crash_notice.h"
+#include "shell/browsing/notice_line.h"
 
 #include "base/i18n.h"
 
 namespace zm {
 namespace {
 
-constexpr const char* kText =
-    N_("This page stopped unexpectedly and was reloaded. Anything you had typed into it may be lost.");
-
 // The theme paints an info bar's inner box, not the bar itself.
 constexpr const char* kStyle =
-    ".zm-crash-notice > revealer > box { background-color: #3a2e14; color: #f2e6c9;"
+    ".zm-notice-line > revealer > box { background-color: #3a2e14; color: #f2e6c9;"
     " border-bottom: 1px solid #5a4a20; }"
-    ".zm-crash-notice label { color: #f2e6c9; }";
+    ".zm-notice-line label { color: #f2e6c9; }";
 
 // One style for every notice on the screen, added with the first.
 void add_style_once(GdkScreen* screen) {
-  static constexpr const char* kKey = "zelvo-crash-notice-style";
+  static constexpr const char* kKey = "zelvo-notice-line-style";
   if (!screen || g_object_get_data(G_OBJECT(screen), kKey)) return;
   g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
@@ -26,7 +23,8 @@ void add_style_once(GdkScreen* screen) {
 
 }  // namespace
 
-CrashNotice::CrashNotice(GtkBox* box, GtkWidget* above) {
+NoticeLine::NoticeLine(GtkBox* box, GtkWidget* above, Text text, guint seconds)
+    : line_(std::move(text.line)), seconds_(seconds) {
   bar_ = gtk_info_bar_new();
   bar_ref_ = GRef<GtkWidget>::retain(bar_);
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), GTK_MESSAGE_WARNING);
@@ -38,17 +36,17 @@ CrashNotice::CrashNotice(GtkBox* box, GtkWidget* above) {
   if (AtkObject* accessible = gtk_widget_get_accessible(dismiss)) atk_object_set_name(accessible, _("Close the notice"));
   gtk_widget_show(dismiss);
   gtk_info_bar_add_action_widget(GTK_INFO_BAR(bar_), dismiss, GTK_RESPONSE_CLOSE);
-  gtk_style_context_add_class(gtk_widget_get_style_context(bar_), "zm-crash-notice");
+  gtk_style_context_add_class(gtk_widget_get_style_context(bar_), "zm-notice-line");
   add_style_once(gtk_widget_get_screen(GTK_WIDGET(box)));
-  GtkWidget* text = gtk_label_new(_(kText));
-  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(text), 0);
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), text);
-  gtk_widget_show(text);
+  GtkWidget* label = gtk_label_new(line_.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  if (!text.detail.empty()) gtk_widget_set_tooltip_text(label, text.detail.c_str());
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), label);
+  gtk_widget_show(label);
   gtk_widget_set_no_show_all(bar_, TRUE);
-  if (AtkObject* accessible = gtk_widget_get_accessible(bar_))
-    atk_object_set_name(accessible, _("The page was reloaded"));
-  g_signal_connect_swapped(bar_, "response", G_CALLBACK(+[](CrashNotice* self) { self->hide(); }), this);
+  if (AtkObject* accessible = gtk_widget_get_accessible(bar_)) atk_object_set_name(accessible, text.name.c_str());
+  g_signal_connect_swapped(bar_, "response", G_CALLBACK(+[](NoticeLine* self) { self->hide(); }), this);
 
   int position = 0;
   gtk_container_child_get(GTK_CONTAINER(box), above, "position", &position, nullptr);
@@ -56,28 +54,29 @@ CrashNotice::CrashNotice(GtkBox* box, GtkWidget* above) {
   gtk_box_reorder_child(box, bar_, position);
 }
 
-CrashNotice::~CrashNotice() {
+NoticeLine::~NoticeLine() {
   // The box outlives the view when a page closes itself: nothing may stay
   // on screen for a page that is gone.
   hide();
   g_signal_handlers_disconnect_by_data(bar_, this);
 }
 
-void CrashNotice::show() {
+void NoticeLine::show() {
   if (timer_) g_source_remove(timer_);
   gtk_widget_show(bar_);
   AtkObject* accessible = gtk_widget_get_accessible(bar_);
   if (accessible && g_signal_lookup("announcement", G_OBJECT_TYPE(accessible)))
-    g_signal_emit_by_name(accessible, "announcement", _(kText));
-  timer_ = g_timeout_add_seconds(kSeconds, +[](gpointer data) -> gboolean {
-    auto* self = static_cast<CrashNotice*>(data);
+    g_signal_emit_by_name(accessible, "announcement", line_.c_str());
+  if (seconds_ == 0) return;
+  timer_ = g_timeout_add_seconds(seconds_, +[](gpointer data) -> gboolean {
+    auto* self = static_cast<NoticeLine*>(data);
     self->timer_ = 0;
     self->hide();
     return G_SOURCE_REMOVE;
   }, this);
 }
 
-void CrashNotice::hide() {
+void NoticeLine::hide() {
   if (timer_) g_source_remove(timer_);
   timer_ = 0;
   gtk_widget_hide(bar_);

@@ -2,32 +2,36 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "base/gobject_ptr.h"
+#include "shell/browsing/notice_text.h"
 
 namespace zm {
 
-// The line above a page that says its content process ended and the page
-// was reloaded: anything typed into it may be gone. It sits in the view's
-// box, so the page moves down rather than lying under it, is announced to
-// screen readers, and leaves by itself after a while or when dismissed.
-// Made the first time a view needs it; its widgets belong to the box.
-class CrashNotice {
+// One line above a page that tells the user something about it (its content
+// process ended and it was reloaded; the disk has no room for the sign-in).
+// It sits in the view's box, so the page moves down rather than lying under
+// it, is announced to screen readers when shown, and leaves when dismissed
+// or, if it has a time, after that. Its widgets belong to the box.
+class NoticeLine {
  public:
-  // `above` is the box's child the notice is placed directly above.
-  CrashNotice(GtkBox* box, GtkWidget* above);
-  ~CrashNotice();
-  CrashNotice(const CrashNotice&) = delete;
-  CrashNotice& operator=(const CrashNotice&) = delete;
+  using Text = NoticeText;
+  // `above` is the box's child the line is placed directly above. `seconds`
+  // is how long it stays unless dismissed first; 0: until dismissed.
+  NoticeLine(GtkBox* box, GtkWidget* above, Text text, guint seconds);
+  ~NoticeLine();
+  NoticeLine(const NoticeLine&) = delete;
+  NoticeLine& operator=(const NoticeLine&) = delete;
 
   void show();
   void hide();
 
  private:
-  // How long the notice stays unless the user dismisses it first.
-  static constexpr guint kSeconds = 12;
-
   GtkWidget* bar_;  // owned by the box
   GRef<GtkWidget> bar_ref_;  // keeps it readable when the box went first
+  std::string line_;
+  guint seconds_;
   guint timer_ = 0;
 };
 

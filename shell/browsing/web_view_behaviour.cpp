@@ -135,11 +135,17 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "notify::title", G_CALLBACK(on_title), this);
   g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
+  if (options_.start_notice && role_ == ViewRole::Described) {
+    // Stays until dismissed: what it asks of the user takes longer than a glance.
+    start_notice_ = std::make_unique<NoticeLine>(box_, GTK_WIDGET(overlay_), *options_.start_notice, 0);
+    start_notice_->show();
+  }
 }
 
 WebViewBehaviour::~WebViewBehaviour() {
   *alive_ = false;
   crash_notice_.reset();
+  start_notice_.reset();
   find_bar_.reset();
   origin_bar_.reset();
   scheme_notice_.reset();
@@ -147,7 +153,13 @@ WebViewBehaviour::~WebViewBehaviour() {
 }
 
 void WebViewBehaviour::show_crash_notice() {
-  if (!crash_notice_) crash_notice_ = std::make_unique<CrashNotice>(box_, GTK_WIDGET(overlay_));
+  static constexpr guint kCrashNoticeSeconds = 12;
+  if (!crash_notice_)
+    crash_notice_ = std::make_unique<NoticeLine>(
+        box_, GTK_WIDGET(overlay_),
+        NoticeLine::Text{_("This page stopped unexpectedly and was reloaded. Anything you had typed into it may be lost."),
+                         _("The page was reloaded"), ""},
+        kCrashNoticeSeconds);
   crash_notice_->show();
 }
 

@@ -9,11 +9,11 @@
 
 #include "base/gobject_ptr.h"
 #include "shell/browsing/browsing_options.h"
-#include "shell/browsing/crash_notice.h"
 #include "shell/browsing/crash_recovery.h"
 #include "shell/browsing/error_page.h"
 #include "shell/browsing/find_bar.h"
 #include "shell/browsing/navigation_rule.h"
+#include "shell/browsing/notice_line.h"
 #include "shell/browsing/origin_bar.h"
 #include "shell/browsing/scheme_notice.h"
 #include "shell/browsing/shortcut_keys.h"
@@ -38,7 +38,7 @@ class WebViewBehaviour {
  public:
   // Gives `view` the behaviour and wraps it: an overlay that carries the find
   // bar, in a vertical box that gives the shell's lines their own room above
-  // (the origin bar, the crash notice) and below (the downloads area) the
+  // (the origin bar, the notice lines) and below (the downloads area) the
   // page. Returns the
   // box (floating) for the window to pack.
   static GtkWidget* attach(WebKitWebView* view, const BrowsingOptions& options, PopupWindows& popups,
@@ -96,7 +96,8 @@ class WebViewBehaviour {
   // trouble page is showing: reloading that page loads the address again.
   std::string trouble_loading_;
   std::string trouble_shown_;
-  std::unique_ptr<CrashNotice> crash_notice_;  // made when a page is first reloaded after its process ended
+  std::unique_ptr<NoticeLine> crash_notice_;  // made when a page is first reloaded after its process ended
+  std::unique_ptr<NoticeLine> start_notice_;  // the options' start notice, when there is one
   std::unique_ptr<FindBar> find_bar_;  // made when first asked for
   std::unique_ptr<OriginBar> origin_bar_;  // made when a page of another site first shows
   std::unique_ptr<SchemeNotice> scheme_notice_;  // made when first needed

@@ -4,6 +4,8 @@
 
 #include "shell/app_origin/app_scheme.h"
 #include "shell/window/side_buttons.h"
+#include "shell/window/cookie_store.h"
+#include "shell/window/storage_room.h"
 #include "base/gobject_ptr.h"
 #include "base/private_dir.h"
 #include "base/try.h"
@@ -58,21 +60,28 @@ GRef<WebKitWebContext> confined_context(WebKitWebsiteDataManager* manager) {
 }
 
 Result<GRef<WebKitWebContext>> make_context(const std::optional<std::string>& data_dir,
-                                             const CertificateAllowance* allowed_certificate) {
+                                             const WebViewOptions& options) {
   GRef<WebKitWebContext> context;
   if (data_dir) {
+    // Before the context exists, so no engine process has the cookie files
+    // open while an earlier version's are carried over.
+    const CookieStoreChoice cookies = open_cookie_store(*data_dir);
+    if (options.on_storage_trouble) {
+      const StorageTrouble trouble = storage_trouble(free_bytes(*data_dir), cookies);
+      if (trouble != StorageTrouble::NoTrouble) options.on_storage_trouble(trouble, *data_dir, cookies.detail);
+    }
     GRef<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data_dir->c_str(), "base-cache-directory", data_dir->c_str(),
         nullptr));
     context = confined_context(manager.get());
-    g_autofree gchar* cookies = g_build_filename(data_dir->c_str(), "cookies", nullptr);
     webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(manager.get()), cookies,
-        WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+        webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.path.c_str(),
+        cookies.storage == CookieStorage::Text ? WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT
+                                               : WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   } else {
     context = confined_context(nullptr);
   }
-  if (allowed_certificate) {
+  if (const CertificateAllowance* allowed_certificate = options.allowed_certificate) {
     // Test and demo builds only: the program hands over the generated
     // certificate of its local stand-in workspace site. Without one the
     // engine's own trust decides alone.
@@ -107,7 +116,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
       return Error{"failed to create the web view data directory " + *data_dir + ": " + made.error().message};
   }
 
-  auto context = ZM_TRY(make_context(data_dir, options.allowed_certificate));
+  auto context = ZM_TRY(make_context(data_dir, options));
 
   GRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
   // The bridge goes first: page scripts of the extensions may use it.

@@ -13,6 +13,7 @@
 #include "shell/app/desktop_behaviour.h"
 #include "shell/window/file_drop.h"
 #include "shell/window/rendering_rule.h"
+#include "shell/window/storage_room.h"
 #include "shell/app/extension.h"
 #include "base/result.h"
 
@@ -34,6 +35,9 @@ struct WebViewOptions {
   const DesktopBehaviour* desktop = nullptr;
   // How the web view draws; the software path turns GL compositing off.
   RenderingPath rendering = RenderingPath::EngineDefault;
+  // Told, before the view exists, when its data directory may not keep the
+  // user's sign-in: the directory, and the detail for a tooltip.
+  std::function<void(StorageTrouble, const std::string& dir, const std::string& detail)> on_storage_trouble;
 };
 
 // Creates the web view of one window: its data directory and persistent

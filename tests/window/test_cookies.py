@@ -1,6 +1,7 @@
 """The workspace site's cookies live in the per-user data directory and
 survive a restart, so a login does too."""
 
+import sqlite3
 import unittest
 
 from harness import Session, event
@@ -30,11 +31,13 @@ class CookieTest(unittest.TestCase):
             s.close(window)
             self.assertEqual(first.wait_exit(), 0)
 
-            cookies = s.app_data_dir / "cookies"
-            self.assertTrue(cookies.is_file(), f"no cookie file in {s.app_data_dir}")
-            text = cookies.read_text(errors="replace")
-            self.assertIn("zm_session", text)
-            self.assertIn("kept-42", text)
+            # In the cookie database, which commits each change whole.
+            cookies = s.app_data_dir / "cookies.sqlite"
+            self.assertTrue(cookies.is_file(), f"no cookie database in {s.app_data_dir}")
+            with sqlite3.connect(f"file:{cookies}?mode=ro", uri=True) as db:
+                stored = db.execute("SELECT value FROM moz_cookies WHERE name = 'zm_session'").fetchall()
+            self.assertEqual(stored, [("kept-42",)])
+            self.assertFalse((s.app_data_dir / "cookies").exists(), "no text cookie file any more")
 
             s.mark()
             second, window, loaded = s.start()

@@ -164,8 +164,8 @@ class PrivateFilesTest(unittest.TestCase):
             finally:
                 os.umask(old_umask)
             s.wait_report(event("cookie-set"))
-            cookies = s.app_data_dir / "cookies"
-            wait_until(lambda: cookies.exists() and "secret-7" in cookies.read_text(), 20, "the stored cookie")
+            cookies = s.app_data_dir / "cookies.sqlite"
+            wait_until(lambda: cookies.exists() and b"secret-7" in cookies.read_bytes(), 20, "the stored cookie")
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 

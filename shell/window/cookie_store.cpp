@@ -1,0 +1,170 @@
+#include "shell/window/cookie_store.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <libsoup/soup.h>
+
+#include "base/descriptor.h"
+#include "base/gobject_ptr.h"
+
+namespace zm {
+namespace {
+
+constexpr char kSqliteMagic[] = "SQLite format 3";  // with its NUL, the file's first 16 bytes
+
+std::string in_dir(const std::string& dir, const char* name) { return dir + "/" + name; }
+
+// An empty file is what the engine leaves when it could not write the first
+// page; it holds no cookies, so it counts as no database at all.
+CookieDatabaseState database_state(const std::string& path) {
+  Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return errno == ENOENT ? CookieDatabaseState::Absent : CookieDatabaseState::Damaged;
+  struct stat info {};
+  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return CookieDatabaseState::Damaged;
+  if (info.st_size == 0) return CookieDatabaseState::Absent;
+  char head[sizeof kSqliteMagic] = {};
+  if (read(file.get(), head, sizeof head) != static_cast<ssize_t>(sizeof head) ||
+      std::memcmp(head, kSqliteMagic, sizeof head) != 0)
+    return CookieDatabaseState::Damaged;
+  return CookieDatabaseState::Readable;
+}
+
+struct TextRead {
+  std::string text;
+  std::string problem;  // empty when something could be read
+};
+
+// Reads the text cookie file the way nothing in it can steer: not through a
+// link (it could lead out of the data directory), never waiting (a FIFO or
+// device is refused, not read), and no more than the limit, cut after the
+// last whole line.
+TextRead read_text_cookies(const std::string& path) {
+  Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file) return {"", errno == ELOOP ? "it is a symbolic link" : g_strerror(errno)};
+  struct stat info {};
+  if (fstat(file.get(), &info) != 0) return {"", g_strerror(errno)};
+  if (!S_ISREG(info.st_mode)) return {"", "it is not a regular file"};
+  std::string text(kMaxTextCookieBytes, '\0');
+  std::size_t filled = 0;
+  while (filled < text.size()) {
+    const ssize_t got = read(file.get(), text.data() + filled, text.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return {"", g_strerror(errno)};
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  text.resize(filled);
+  if (filled == kMaxTextCookieBytes) {
+    // Only whole lines: a cookie cut in half would be carried with a wrong value.
+    const auto last_line_end = text.rfind('\n');
+    text.resize(last_line_end == std::string::npos ? 0 : last_line_end + 1);
+  }
+  return {std::move(text), ""};
+}
+
+// The jar reads a file by name; an anonymous in-memory file holds the bounded
+// copy, so the carry needs no room on the (possibly full) disk for it and
+// leaves nothing behind.
+int memory_file(const std::string& text) {
+  const int fd = memfd_create("zelvo-text-cookies", MFD_CLOEXEC);
+  if (fd < 0 || write_all(fd, text)) return fd;
+  close(fd);
+  return -1;
+}
+
+// How many cookies a database holds, read back through the engine's own jar.
+std::size_t cookies_in(const std::string& database) {
+  GRef<SoupCookieJar> jar(soup_cookie_jar_db_new(database.c_str(), TRUE));
+  GSList* cookies = soup_cookie_jar_all_cookies(jar.get());
+  const std::size_t count = g_slist_length(cookies);
+  g_slist_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+  return count;
+}
+
+void remove_stale(const std::string& database) {
+  // Left by a start that ended while carrying: ours, and never the user's data.
+  g_unlink(database.c_str());
+  g_unlink((database + "-journal").c_str());
+}
+
+}  // namespace
+
+CookieStoreChoice open_cookie_store(const std::string& data_dir) {
+  CookieStoreChoice choice;
+  const std::string database = in_dir(data_dir, kCookieDatabaseName);
+  const std::string text_file = in_dir(data_dir, kTextCookieFileName);
+  choice.path = database;
+  choice.database = database_state(database);
+  if (choice.database == CookieDatabaseState::Damaged) {
+    // libsoup cannot read a damaged database and cannot write into it
+    // either: every start would begin signed out and stay so. Set aside
+    // under a name of its own (never removed), it makes room for a new one
+    // the user can sign in to again.
+    g_autofree gchar* aside = g_strdup_printf("%s.damaged-%" G_GINT64_FORMAT, database.c_str(),
+                                              g_get_real_time() / G_USEC_PER_SEC);
+    if (g_rename(database.c_str(), aside) == 0) choice.detail = std::string("set aside as ") + aside;
+    else choice.detail = std::string("could not be set aside: ") + g_strerror(errno);
+    return choice;
+  }
+  if (choice.database != CookieDatabaseState::Absent) return choice;
+
+  struct stat info {};
+  if (lstat(text_file.c_str(), &info) != 0) return choice;
+
+  TextRead read = read_text_cookies(text_file);
+  if (!read.problem.empty()) {
+    choice.carry = CookieCarry::Unreadable;
+    choice.detail = "the old cookie file " + text_file + " was not read: " + read.problem;
+    return choice;
+  }
+  Descriptor copy(memory_file(read.text));
+  if (!copy) {
+    choice.carry = CookieCarry::Unreadable;
+    choice.detail = std::string("the old cookie file could not be copied: ") + g_strerror(errno);
+    return choice;
+  }
+  g_autofree gchar* copy_path = g_strdup_printf("/proc/self/fd/%d", copy.get());
+
+  // Written under another name and renamed when complete, so a start that
+  // ends halfway leaves no database, and the next one carries again.
+  const std::string carrying = database + ".carrying";
+  remove_stale(carrying);
+  std::size_t carried = 0;
+  {
+    GRef<SoupCookieJar> from(soup_cookie_jar_text_new(copy_path, TRUE));
+    GRef<SoupCookieJar> into(soup_cookie_jar_db_new(carrying.c_str(), FALSE));
+    GSList* cookies = soup_cookie_jar_all_cookies(from.get());
+    for (GSList* item = cookies; item; item = item->next) {
+      // The jar takes the cookie over and writes it at once.
+      soup_cookie_jar_add_cookie(into.get(), static_cast<SoupCookie*>(item->data));
+      ++carried;
+    }
+    g_slist_free(cookies);
+  }
+  // The jar reports no failed write: a database that does not give back
+  // every cookie is one the disk had no room for.
+  if (database_state(carrying) != CookieDatabaseState::Readable || cookies_in(carrying) != carried ||
+      g_rename(carrying.c_str(), database.c_str()) != 0) {
+    remove_stale(carrying);
+    // The text file keeps the login for this run; the next start tries again.
+    choice.storage = CookieStorage::Text;
+    choice.path = text_file;
+    choice.carry = CookieCarry::NotWritten;
+    choice.detail = "the cookies of " + text_file + " could not be written to " + database;
+    return choice;
+  }
+  choice.carry = CookieCarry::Carried;
+  choice.carried = carried;
+  choice.database = CookieDatabaseState::Readable;
+  return choice;
+}
+
+}  // namespace zm

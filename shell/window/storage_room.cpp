@@ -1,0 +1,22 @@
+#include "shell/window/storage_room.h"
+
+#include <gio/gio.h>
+
+namespace zm {
+
+StorageTrouble storage_trouble(std::optional<std::uint64_t> free_bytes, const CookieStoreChoice& cookies) {
+  if (free_bytes && *free_bytes < kLowRoomBytes) return StorageTrouble::DiskFull;
+  if (cookies.carry == CookieCarry::NotWritten) return StorageTrouble::CookiesNotCarried;
+  if (cookies.database == CookieDatabaseState::Damaged) return StorageTrouble::CookiesDamaged;
+  return StorageTrouble::NoTrouble;
+}
+
+std::optional<std::uint64_t> free_bytes(const std::string& dir) {
+  g_autoptr(GFile) file = g_file_new_for_path(dir.c_str());
+  g_autoptr(GFileInfo) info =
+      g_file_query_filesystem_info(file, G_FILE_ATTRIBUTE_FILESYSTEM_FREE, nullptr, nullptr);
+  if (!info || !g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_FILESYSTEM_FREE)) return std::nullopt;
+  return g_file_info_get_attribute_uint64(info, G_FILE_ATTRIBUTE_FILESYSTEM_FREE);
+}
+
+}  // namespace zm

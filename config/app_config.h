@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/app/app_config_types.h"
+#include "shell/description/app_config_types.h"
 
 namespace zm {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/app/package_info_types.h"
+#include "shell/description/package_info_types.h"
 
 namespace zm {
 

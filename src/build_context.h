@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "base/result.h"
-#include "shell/app/context.h"
+#include "shell/description/context.h"
 
 namespace zm {
 

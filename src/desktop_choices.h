@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/app/context.h"
+#include "shell/description/context.h"
 #include "shell/app/desktop_options.h"
 
 namespace zm {

@@ -4,7 +4,7 @@
 
 #include "base/private_dir.h"
 #include "base/try.h"
-#include "shell/app/app_config_types.h"
+#include "shell/description/app_config_types.h"
 #include "integration/window_state/store_persistence.h"
 #include "integration/window_state/window_state_commands.h"
 #include "integration/window_state/window_tracking.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shell/browsing/browsing_options.h"
-#include "shell/app/context.h"
+#include "shell/description/context.h"
 #include "shell/app/desktop_options.h"
 #include "shell/app/extension.h"
 #include "shell/window/renderer_check.h"

@@ -175,7 +175,9 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
       if (window->web_view() == view) return window->origin();
     return "null";
   };
-  options.desktop = &desktop_;
+  options.attach_desktop = [this](WebKitWebView* view, WebKitWebContext* web_context) {
+    attach_desktop_behaviour(view, web_context, desktop_);
+  };
   if (renderer_check_) options.rendering = renderer_check_->path();
   options.bridge = [this, label = definition.label](BridgeMessage message, BridgeAnswer answer) {
     on_bridge_message(label, std::move(message), std::move(answer));
@@ -203,7 +205,7 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
   // the documents it replaced end.
   watch_documents(web_view, [this, label = definition.label] { events_.forget_webview(label); });
   auto window = WebViewWindow::create(
-      definition, context_, web_view, gtk_app_.get(),
+      definition, WindowIcon{context_.icon_rgba, context_.icon_width, context_.icon_height}, web_view, gtk_app_.get(),
       [this](WebViewWindow& window, const WindowEvent& event) { on_window_event(window, event); });
   windows_.push_back(window);
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shell/app/context.h"
+#include "shell/description/context.h"
 #include "shell/app/desktop_options.h"
 #include "shell/permissions/desktop_notifications.h"
 #include "shell/permissions/permission_policy.h"

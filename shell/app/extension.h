@@ -8,17 +8,12 @@
 
 #include "shell/bridge/command.h"
 #include "base/result.h"
+#include "shell/window/page_script.h"
 #include "shell/window/window.h"
 
 namespace zm {
 
 struct AppConfig;
-
-// A script injected into every web view the shell creates, at document start.
-struct PageScript {
-  std::string source;
-  bool top_frame_only = true;
-};
 
 // What an extension may ask of the running application. Callable from any
 // thread: off the main thread the GTK-backed implementation hops to the main

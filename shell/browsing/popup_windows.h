@@ -8,7 +8,7 @@
 
 #include "shell/browsing/browsing_options.h"
 #include "shell/permissions/permission_policy.h"
-#include "shell/app/extension.h"
+#include "shell/window/page_script.h"
 #include "base/gobject_ptr.h"
 
 namespace zm {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "shell/bridge/command.h"
-#include "shell/app/shell_services.h"
+#include "shell/commands/shell_services.h"
 
 namespace zm {
 

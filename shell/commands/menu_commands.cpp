@@ -8,7 +8,7 @@
 #include "base/try.h"
 #include "shell/commands/command_helpers.h"
 #include "shell/commands/menu_model.h"
-#include "shell/commands/monitor_geometry.h"
+#include "shell/window/monitor_geometry.h"
 #include "shell/commands/pixbuf_image.h"
 #include "shell/commands/window_lookup.h"
 #include "base/gobject_ptr.h"

@@ -3,7 +3,7 @@
 
 #include "shell/commands/builtin_groups.h"
 #include "shell/commands/command_helpers.h"
-#include "shell/commands/monitor_geometry.h"
+#include "shell/window/monitor_geometry.h"
 #include "shell/commands/window_args.h"
 #include "shell/commands/window_lookup.h"
 #include "base/gobject_ptr.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/app/app_config_types.h"
+#include "shell/description/app_config_types.h"
 #include "base/result.h"
 
 // Page-supplied values of the window commands, checked and turned into what

@@ -8,7 +8,7 @@
 #include "shell/commands/builtin_groups.h"
 #include "base/try.h"
 #include "shell/commands/command_helpers.h"
-#include "shell/commands/monitor_geometry.h"
+#include "shell/window/monitor_geometry.h"
 #include "shell/commands/pixbuf_image.h"
 #include "shell/commands/theme_preference.h"
 #include "shell/commands/window_args.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shell/commands/command_helpers.h"
-#include "shell/app/shell_services.h"
+#include "shell/commands/shell_services.h"
 #include "shell/window/webview_window.h"
 
 namespace zm::commands {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/gobject_ptr.h"
-#include "shell/app/app_config_types.h"
+#include "shell/window/window_definition.h"
 #include "shell/window/sandbox_probe.h"
 
 namespace zm {

@@ -138,7 +138,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
   // The window that takes the view over handles its button events.
   install_side_button_relay(content.get());
   if (definition.drag_drop_enabled && options.on_file_drop) take_file_drops(view, options.on_file_drop);
-  if (options.desktop) attach_desktop_behaviour(view, context.get(), *options.desktop);
+  if (options.attach_desktop) options.attach_desktop(view, context.get());
   return view;
 }
 

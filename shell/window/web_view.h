@@ -2,19 +2,19 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "shell/app/app_config_types.h"
 #include "shell/app_origin/asset_source.h"
 #include "shell/app_origin/app_scheme.h"
 #include "shell/bridge/bridge.h"
-#include "shell/app/context.h"
-#include "shell/app/desktop_behaviour.h"
+#include "shell/window/certificate_allowance.h"
 #include "shell/window/file_drop.h"
 #include "shell/window/rendering_rule.h"
 #include "shell/window/storage_room.h"
-#include "shell/app/extension.h"
+#include "shell/window/page_script.h"
+#include "shell/window/window_definition.h"
 #include "base/result.h"
 
 namespace zm {
@@ -30,9 +30,9 @@ struct WebViewOptions {
   const CertificateAllowance* allowed_certificate = nullptr;
   // Files dropped from other programs, when the window takes file drops.
   std::function<void(const FileDrop&)> on_file_drop;
-  // Downloads, permission requests and notifications; null leaves them to the
-  // engine's defaults. Outlives the view (the application owns it).
-  const DesktopBehaviour* desktop = nullptr;
+  // Gives the view its downloads, permission requests and notifications,
+  // once its web context exists; empty leaves them to the engine's defaults.
+  std::function<void(WebKitWebView*, WebKitWebContext*)> attach_desktop;
   // How the web view draws; the software path turns GL compositing off.
   RenderingPath rendering = RenderingPath::EngineDefault;
   // Told, before the view exists, when its data directory may not keep the

@@ -111,7 +111,7 @@ auto WebViewWindow::on_main(Fn&& fn) -> decltype(fn(static_cast<GtkWindow*>(null
 }
 
 std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& definition,
-                                                     const Context& context,
+                                                     const WindowIcon& window_icon,
                                                      WebKitWebView* web_view,
                                                      GtkApplication* application, EventSink sink) {
   std::shared_ptr<WebViewWindow> self(new WebViewWindow(definition, std::move(sink)));
@@ -142,11 +142,11 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
                  *definition.theme == Theme::Dark, nullptr);
   if (definition.background_color) apply_background(window, *definition.background_color);
 
-  if (!context.icon_rgba.empty()) {
+  if (!window_icon.rgba.empty()) {
     // The pixbuf borrows the constant icon data; nothing frees or writes it.
     g_autoptr(GdkPixbuf) icon = gdk_pixbuf_new_from_data(
-        context.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(context.icon_width),
-        int(context.icon_height), int(context.icon_width * 4), nullptr, nullptr);
+        window_icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(window_icon.width),
+        int(window_icon.height), int(window_icon.width * 4), nullptr, nullptr);
     gtk_window_set_icon(window, icon);
   }
 

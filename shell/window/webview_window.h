@@ -5,13 +5,14 @@
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/gobject_ptr.h"
-#include "shell/app/app_config_types.h"
-#include "shell/commands/monitor_geometry.h"
-#include "shell/app/context.h"
+#include "shell/window/monitor_geometry.h"
+#include "shell/window/window_definition.h"
 #include "shell/window/side_buttons.h"
 #include "shell/window/page_fullscreen.h"
 #include "shell/window/window.h"
@@ -34,13 +35,20 @@ MonitorDescription describe_monitor(GdkMonitor* monitor);
 //
 // The methods below the interface are the built-in window commands' own;
 // they are main-thread only and act on a window whose native side exists.
+// The window's icon: RGBA pixels, referenced, not copied; empty: the toolkit's.
+struct WindowIcon {
+  std::span<const uint8_t> rgba;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
 class WebViewWindow final : public Window {
  public:
   using EventSink = std::function<void(WebViewWindow&, const WindowEvent&)>;
 
   // Builds the native window (not yet shown) around a web view.
   static std::shared_ptr<WebViewWindow> create(const WindowDefinition& definition,
-                                               const Context& context, WebKitWebView* web_view,
+                                               const WindowIcon& icon, WebKitWebView* web_view,
                                                GtkApplication* application, EventSink sink);
   ~WebViewWindow() override;
 

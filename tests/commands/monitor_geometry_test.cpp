@@ -1,4 +1,4 @@
-#include "shell/commands/monitor_geometry.h"
+#include "shell/window/monitor_geometry.h"
 
 #include <gtest/gtest.h>
 

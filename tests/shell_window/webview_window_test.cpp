@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/gobject_ptr.h"
-#include "shell/app/context.h"
+#include "shell/description/context.h"
 #include "shell/window/web_view.h"
 #include "shell/window/webview_window.h"
 #include "tests/shell_window/object_watch.h"
@@ -85,7 +85,7 @@ class ShellWindowTest : public ::testing::Test {
     watch_.watch(webkit_web_view_get_context(web_view), "web context");
     watch_.watch(webkit_web_view_get_user_content_manager(web_view), "user content manager");
     watch_.watch(webkit_web_view_get_website_data_manager(web_view), "website data manager");
-    window_ = WebViewWindow::create(definition, context_, web_view, test_application(),
+    window_ = WebViewWindow::create(definition, WindowIcon{}, web_view, test_application(),
                                     [this](WebViewWindow&, const WindowEvent& event) {
                                       events_.push_back(event);
                                     });
@@ -118,7 +118,6 @@ class ShellWindowTest : public ::testing::Test {
 
   ObjectWatch watch_;
   std::string data_dir_;
-  Context context_;
   std::shared_ptr<WebViewWindow> window_;
   std::vector<WindowEvent> events_;
 };

@@ -1,4 +1,4 @@
-#include "shell/app/package_info_types.h"
+#include "shell/description/package_info_types.h"
 
 #include <charconv>
 #include <vector>

@@ -5,10 +5,11 @@
 #include <span>
 #include <string>
 
-#include "shell/app/app_config_types.h"
+#include "shell/description/app_config_types.h"
 #include "shell/app_origin/asset_source.h"
 #include "shell/bridge/grant_tables.h"
-#include "shell/app/package_info_types.h"
+#include "shell/window/certificate_allowance.h"
+#include "shell/description/package_info_types.h"
 
 namespace zm {
 
@@ -28,12 +29,5 @@ struct Context {
   GrantTables grants;
 };
 
-// A certificate the web views accept for one host although no authority
-// vouches for it. Only test and demo builds hand one to the shell; a release
-// build has none, so the shell has no such trust unless it is given.
-struct CertificateAllowance {
-  std::string pem;
-  std::string host;  // with an optional ":port", which the engine ignores
-};
 
 }  // namespace zm

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/bridge/command.h"
-#include "shell/app/context.h"
+#include "shell/description/context.h"
 
 namespace zm {
 

@@ -422,13 +422,36 @@ def open_descriptors(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
+def engine_memory_monitor_started(pid, timeout=15):
+    """Waits until the engine's memory-pressure monitor has opened its files in
+    the UI process (/proc/meminfo and the cgroup's memory files, seven in all,
+    once, about 5 s after the first web process): descriptors counted before
+    and after that would differ by them whatever the page does. Gives up
+    quietly after `timeout` s for an engine that has no such monitor."""
+    def opened():
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}") == "/proc/meminfo":
+                    return True
+            except OSError:
+                continue
+        return False
+
+    deadline = time.monotonic() + timeout
+    while not opened() and time.monotonic() < deadline:
+        time.sleep(0.1)
+
+
 class LoopingPageTest(unittest.TestCase):
     def test_page_that_navigates_in_a_loop_leaves_the_window_closable_and_holds_nothing(self):
         with Session(pages={"dashboard.html": NAVIGATION_LOOP}) as s:
             app, main, _ = s.start()
             s.wait_report(event("load", page="/dashboard?lap=10"), after=0, timeout=30)
+            engine_memory_monitor_started(app.pid)
             early = open_descriptors(app.pid)
-            s.wait_report(event("load", page="/dashboard?lap=60"), after=0, timeout=60)
+            lap = max(int(r["report"]["page"].split("=")[1]) for r in s.reports()
+                      if r.get("report", {}).get("event") == "load" and "lap=" in r["report"].get("page", ""))
+            s.wait_report(event("load", page=f"/dashboard?lap={lap + 50}"), after=0, timeout=60)
             self.assertLessEqual(open_descriptors(app.pid), early + 4, "descriptors pile up with each page")
             self.assertEqual(app.windows(), [main])
             s.close(main)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/i18n.h"
+#include "shell/window/screen_style.h"
 
 namespace zm {
 namespace {
@@ -39,10 +40,7 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view)
   gtk_widget_set_margin_end(bar_, 24);
   GtkStyleContext* style = gtk_widget_get_style_context(bar_);
   gtk_style_context_add_class(style, "zelvo-find-bar");
-  g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, kBarStyle, -1, nullptr);
-  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  add_screen_style(GTK_WIDGET(view), kBarStyle);
 
   entry_ = gtk_search_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), _("Find in page"));

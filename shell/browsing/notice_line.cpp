@@ -1,6 +1,7 @@
 #include "shell/browsing/notice_line.h"
 
 #include "base/i18n.h"
+#include "shell/window/screen_style.h"
 
 namespace zm {
 namespace {
@@ -10,16 +11,6 @@ constexpr const char* kStyle =
     ".zm-notice-line > revealer > box { background-color: #3a2e14; color: #f2e6c9;"
     " border-bottom: 1px solid #5a4a20; }"
     ".zm-notice-line label { color: #f2e6c9; }";
-
-// One style for every notice on the screen, added with the first.
-void add_style_once(GdkScreen* screen) {
-  static constexpr const char* kKey = "zelvo-notice-line-style";
-  if (!screen || g_object_get_data(G_OBJECT(screen), kKey)) return;
-  g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
-  gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_set_data(G_OBJECT(screen), kKey, GINT_TO_POINTER(1));
-}
 
 }  // namespace
 
@@ -37,7 +28,7 @@ NoticeLine::NoticeLine(GtkBox* box, GtkWidget* above, Text text, guint seconds)
   gtk_widget_show(dismiss);
   gtk_info_bar_add_action_widget(GTK_INFO_BAR(bar_), dismiss, GTK_RESPONSE_CLOSE);
   gtk_style_context_add_class(gtk_widget_get_style_context(bar_), "zm-notice-line");
-  add_style_once(gtk_widget_get_screen(GTK_WIDGET(box)));
+  add_screen_style(GTK_WIDGET(box), kStyle);
   GtkWidget* label = gtk_label_new(line_.c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_xalign(GTK_LABEL(label), 0);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/i18n.h"
+#include "shell/window/screen_style.h"
 
 namespace zm {
 namespace {
@@ -25,9 +26,7 @@ OriginBar::OriginBar(GtkBox* box) {
   bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   GtkStyleContext* style = gtk_widget_get_style_context(bar_);
   gtk_style_context_add_class(style, "zelvo-origin-bar");
-  g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, kBarStyle, -1, nullptr);
-  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  add_screen_style(GTK_WIDGET(box), kBarStyle);
 
   icon_ = gtk_image_new();
   label_ = gtk_label_new(nullptr);

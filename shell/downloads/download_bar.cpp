@@ -2,6 +2,7 @@
 
 #include "base/i18n.h"
 #include "shell/downloads/download_progress.h"
+#include "shell/window/screen_style.h"
 
 namespace zm {
 namespace {
@@ -72,11 +73,7 @@ void DownloadBar::build(GtkWidget* web_view) {
   gtk_widget_set_no_show_all(root_, TRUE);
   gtk_style_context_add_class(gtk_widget_get_style_context(root_), "zm-download-bar");
   set_accessible(root_, _("Downloads"), ATK_ROLE_PANEL);
-  g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, kCss, -1, nullptr);
-  // The provider goes on the screen once: the bar's widgets inherit it.
-  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(web_view), GTK_STYLE_PROVIDER(css),
-                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  add_screen_style(web_view, kCss);
 
   // Escape anywhere in the area closes it and gives the page the focus back.
   g_signal_connect(root_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {

@@ -10,6 +10,7 @@
 #include <glib/gstdio.h>
 
 #include "tests/support/file_modes.h"
+#include "tests/support/temp_dir.h"
 
 namespace zm {
 namespace {
@@ -20,16 +21,9 @@ using testing::ScopedUmask;
 // A scratch directory, removed with what the test made in it.
 class PrivateDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_autofree gchar* made = g_dir_make_tmp("private-dir-XXXXXX", nullptr);
-    ASSERT_TRUE(made);
-    root_ = made;
-  }
-  void TearDown() override {
-    g_autofree gchar* command = g_strdup_printf("rm -rf '%s'", root_.c_str());
-    ASSERT_EQ(system(command), 0);
-  }
-  std::string root_;
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
+  zm::testing::TempDir scratch_;
+  const std::string& root_ = scratch_.path();
 };
 
 struct NarrowCase {

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "tests/window_state/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zm {
 namespace {

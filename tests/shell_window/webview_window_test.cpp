@@ -22,6 +22,7 @@
 #include "shell/window/web_view.h"
 #include "shell/window/webview_window.h"
 #include "tests/shell_window/object_watch.h"
+#include "tests/support/temp_dir.h"
 
 namespace zm {
 namespace {
@@ -55,20 +56,13 @@ bool run_until(const std::function<bool()>& done) {
 
 class ShellWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_autofree gchar* dir = g_dir_make_tmp("zelvo-shell-window-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    data_dir_ = dir;
-  }
+  void SetUp() override { ASSERT_FALSE(data_dir_.empty()); }
 
   void TearDown() override {
     // The test's own handles go first; what the shell made must then go with
     // the window.
     window_.reset();
     watch_.expect_all_released();
-    g_autofree gchar* quoted = g_shell_quote(data_dir_.c_str());
-    g_autofree gchar* remove = g_strdup_printf("rm -rf %s", quoted);
-    g_spawn_command_line_sync(remove, nullptr, nullptr, nullptr, nullptr);
   }
 
   // A window with its web view, built the way the application builds each of
@@ -117,7 +111,8 @@ class ShellWindowTest : public ::testing::Test {
   }
 
   ObjectWatch watch_;
-  std::string data_dir_;
+  zm::testing::TempDir scratch_;
+  const std::string& data_dir_ = scratch_.path();
   std::shared_ptr<WebViewWindow> window_;
   std::vector<WindowEvent> events_;
 };

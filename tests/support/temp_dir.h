@@ -18,7 +18,7 @@ namespace zm::testing {
 class TempDir {
  public:
   TempDir() {
-    g_autofree gchar* made = g_dir_make_tmp("window-state-XXXXXX", nullptr);
+    g_autofree gchar* made = g_dir_make_tmp("zelvo-test-XXXXXX", nullptr);
     path_ = made ? made : "";
   }
   ~TempDir() { remove_tree(path_); }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/gobject_ptr.h"
-#include "tests/window_state/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zm {
 namespace {

@@ -5,7 +5,8 @@
 # named <prefix>.<file without "test_">.<method without "test_">, run as
 # `<wrapper> /usr/bin/python3 <file> <Class.method>`. The ids are read from
 # the files at configure time, and editing a file re-runs the configuration.
-set(ZELVO_PYTHON /usr/bin/python3)
+# -B: importing the tests and their rig writes no __pycache__ into the source tree.
+set(ZELVO_PYTHON /usr/bin/python3 -B)
 set(ZELVO_LIST_PYTHON_TESTS ${CMAKE_CURRENT_LIST_DIR}/list_tests.py)
 
 function(zelvo_add_python_tests)

@@ -21,7 +21,7 @@
 #include <glib/gstdio.h>
 
 #include "case_name.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zm {
 namespace {

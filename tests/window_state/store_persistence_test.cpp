@@ -17,7 +17,7 @@
 #include "tests/support/file_modes.h"
 #include "integration/window_state/store_file.h"
 #include "integration/window_state/store_format.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zm {
 namespace {

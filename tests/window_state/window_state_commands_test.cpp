@@ -14,7 +14,7 @@
 #include "integration/window_state/window_state_extension.h"
 #include "integration/window_state/window_tracking.h"
 #include "base/main_thread.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zm {
 namespace {

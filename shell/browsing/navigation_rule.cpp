@@ -38,16 +38,17 @@ TopNavigationVerdict decide_top_navigation(const TopNavigation& navigation) {
 
 void UserActivation::note_input(Clock::time_point now) {
   last_input_ = now;
-  usable_ = true;
+  if (unspent_ < capacity_) ++unspent_;
 }
 
 bool UserActivation::active(Clock::time_point now) const {
-  return usable_ && now >= last_input_ && now - last_input_ < kLifetime;
+  if (unspent_ == 0) return false;
+  return lifetime_.count() == 0 || (now >= last_input_ && now - last_input_ < lifetime_);
 }
 
 bool UserActivation::consume(Clock::time_point now) {
   if (!active(now)) return false;
-  usable_ = false;
+  --unspent_;
   return true;
 }
 

@@ -52,14 +52,26 @@ class UserActivation {
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kLifetime{1000};
 
+  // One unspent activation at a time, usable for kLifetime after the input.
+  UserActivation() = default;
+  // Up to `capacity` unspent inputs (more are not kept), usable until the
+  // latest is `lifetime` old; a zero `lifetime` keeps them until spent or
+  // cleared.
+  UserActivation(unsigned capacity, std::chrono::milliseconds lifetime)
+      : capacity_(capacity), lifetime_(lifetime) {}
+
   void note_input(Clock::time_point now);
   bool active(Clock::time_point now) const;
-  // True, once, while active: the activation is spent until the next input.
+  // True while active, and spends one input.
   bool consume(Clock::time_point now);
+  // Forgets every unspent input.
+  void clear() { unspent_ = 0; }
 
  private:
+  unsigned capacity_ = 1;
+  std::chrono::milliseconds lifetime_ = kLifetime;
   Clock::time_point last_input_{};
-  bool usable_ = false;
+  unsigned unspent_ = 0;
 };
 
 // A page's window.print(): only while the page's window holds an unspent

@@ -6,19 +6,16 @@ void DownloadGate::page_committed(const std::string& origin) {
   origin_ = origin;
   used_free_download_ = false;
   denied_ = false;
-  presses_ = 0;
+  presses_.clear();
 }
 
 void DownloadGate::user_input() {
-  if (presses_ < kMaxPresses) ++presses_;
+  presses_.note_input(UserActivation::Clock::now());
 }
 
 DownloadDecision DownloadGate::decide(bool user_gesture) {
   if (allowed_.contains(origin_)) return DownloadDecision::Start;
-  if (user_gesture && presses_ > 0) {
-    --presses_;
-    return DownloadDecision::Start;
-  }
+  if (user_gesture && presses_.consume(UserActivation::Clock::now())) return DownloadDecision::Start;
   if (denied_) return DownloadDecision::Refuse;
   if (!used_free_download_) {
     used_free_download_ = true;

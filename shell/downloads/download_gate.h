@@ -3,6 +3,8 @@
 #include <set>
 #include <string>
 
+#include "shell/browsing/navigation_rule.h"
+
 namespace zm {
 
 // Whether a download may start, decided in the UI process from what the
@@ -44,8 +46,9 @@ class DownloadGate {
   std::set<std::string> allowed_;
   // Presses not yet used by a download, a few at most: quick clicks on
   // several links each get their download, old presses do not pile up.
+  // They last until used or until the page goes, whatever the time.
   static constexpr unsigned kMaxPresses = 4;
-  unsigned presses_ = 0;
+  UserActivation presses_{kMaxPresses, std::chrono::milliseconds::zero()};
   bool used_free_download_ = false;
   bool denied_ = false;
 };

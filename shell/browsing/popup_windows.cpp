@@ -45,7 +45,7 @@ class PopupWindows::Popup {
  public:
   Popup(PopupWindows& owner, WebKitWebView* view, GtkWidget* content, GtkWindow* opener_window,
         const std::string& first_title)
-      : owner_(owner), view_(view) {
+      : owner_(owner), view_(view), content_(content) {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight);
     // Named by the site it is about to show until its page commits, never
@@ -83,7 +83,7 @@ class PopupWindows::Popup {
     if (!window_) return;
     g_signal_handlers_disconnect_by_data(window_, this);
     if (next_close_step(CloseWay::ProgramExit, in_transition) != CloseStep::Go) return;
-    if (view_) end_web_view(view_, *fullscreen_);
+    if (view_) end_web_view(view_, content_, *fullscreen_);
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
 
@@ -163,7 +163,7 @@ class PopupWindows::Popup {
     // Before GTK destroys the window's children: the view may have to be kept.
     if (WebKitWebView* view = std::exchange(self->view_, nullptr)) {
       g_signal_handlers_disconnect_by_data(view, self);
-      end_web_view(view, *self->fullscreen_);
+      end_web_view(view, self->content_, *self->fullscreen_);
     }
     g_signal_handlers_disconnect_by_data(self->window_, self);
     self->window_ = nullptr;
@@ -172,6 +172,7 @@ class PopupWindows::Popup {
 
   PopupWindows& owner_;
   WebKitWebView* view_;         // owned by the window; nulled when destroyed
+  GtkWidget* content_;          // the view's outermost wrapper, which the window packs
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list; nulled when destroyed
   std::unique_ptr<FullscreenHold> fullscreen_;
   bool close_held_ = false;

@@ -111,19 +111,18 @@ void FullscreenHold::settle() {
   }, this);
 }
 
-void end_web_view(WebKitWebView* view, const FullscreenHold& hold) {
-  GtkWidget* widget = GTK_WIDGET(view);
+void end_web_view(WebKitWebView* view, GtkWidget* content, const FullscreenHold& hold) {
   if (view_end(hold.page_was_fullscreen()) == ViewEnd::Destroy) {
-    gtk_widget_destroy(widget);
+    gtk_widget_destroy(GTK_WIDGET(view));
     return;
   }
   // Never freed: destroying the views at exit would meet the same crash.
-  static auto* kept = new std::vector<GRef<WebKitWebView>>;
-  kept->push_back(GRef<WebKitWebView>::retain(view));
+  static auto* kept = new std::vector<GRef<GtkWidget>>;
+  kept->push_back(GRef<GtkWidget>::retain(content));
   // Its page is gone for the user: nothing of it runs on unseen.
   webkit_web_view_stop_loading(view);
   webkit_web_view_load_uri(view, "about:blank");
-  if (GtkWidget* parent = gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(parent), widget);
+  if (GtkWidget* parent = gtk_widget_get_parent(content)) gtk_container_remove(GTK_CONTAINER(parent), content);
 }
 
 }  // namespace zm

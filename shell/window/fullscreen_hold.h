@@ -70,15 +70,21 @@ class FullscreenHold {
 
 // Ends a web view that goes, with its window (called from the window's
 // destroy handler, before GTK destroys the window's children) or without it
-// (the page's window.close(), the webview_close command). WebKitGTK 2.50
-// crashes the UI process a while after a web view that has been in a page's
-// fullscreen is destroyed, long after the page left it (bench/fullscreen:
-// a bare WebKitGTK window on the software path crashed in 6 of 6 runs with
-// the view or the window destroyed 2 s after leave-fullscreen, 0 of 6 when
-// the program ended right after destroying the window). So such a view,
-// in a described window or a pop-up alike, is taken out of its window, its
-// page stopped, and kept undrawn until the process ends; any other view is
-// destroyed. Remove the keeping once the engine no longer crashes there.
-void end_web_view(WebKitWebView* view, const FullscreenHold& hold);
+// (the page's window.close(), the webview_close command). `content` is what
+// the window packs: the view itself or the outermost of the shell's
+// wrappers around it (the box and overlay of its bars).
+//
+// WebKitGTK 2.50 drawing without GL compositing crashes the UI process a
+// while after a web view that has been in a page's fullscreen is destroyed,
+// long after the page left it: in a bare WebKitGTK window (bench/fullscreen)
+// 6 of 6 runs crashed with the view, and 6 of 6 with the window, destroyed
+// 2 s after leave-fullscreen; 0 of 6 when the program ended right after
+// destroying the window; with GL compositing 0 of 4 and 0 of 4. So such a
+// view, in a described window or a pop-up alike and whatever the drawing
+// path, is taken out of its window with its wrappers (whose bars its
+// behaviour still updates), its page stopped, and kept undrawn until the
+// process ends; any other view is destroyed. Remove the keeping once the
+// engine no longer crashes there.
+void end_web_view(WebKitWebView* view, GtkWidget* content, const FullscreenHold& hold);
 
 }  // namespace zm

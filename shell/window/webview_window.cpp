@@ -146,6 +146,7 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
   // window packs the outermost wrapper.
   GtkWidget* content = GTK_WIDGET(web_view);
   while (GtkWidget* parent = gtk_widget_get_parent(content)) content = parent;
+  self->content_ = content;
   gtk_container_add(GTK_CONTAINER(window), content);
   gtk_widget_show(GTK_WIDGET(web_view));
   gtk_widget_add_events(GTK_WIDGET(web_view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
@@ -270,7 +271,7 @@ void WebViewWindow::close(CloseWay way) {
     WebKitWebView* view = std::exchange(web_view_, nullptr);
     g_signal_handlers_disconnect_by_data(view, this);
     fullscreen_->forget();
-    end_web_view(view, *fullscreen_);
+    end_web_view(view, content_, *fullscreen_);
     return;
   }
   // The destroy command: no question and no close event, as it is no
@@ -326,7 +327,7 @@ void WebViewWindow::on_destroy(GtkWidget*, gpointer data) {
     // The kept view outlives this object, and its page may still load or
     // close itself: nothing of it may reach here any more.
     g_signal_handlers_disconnect_by_data(self->web_view_, self);
-    end_web_view(self->web_view_, *self->fullscreen_);
+    end_web_view(self->web_view_, self->content_, *self->fullscreen_);
   }
   g_signal_handlers_disconnect_by_data(self->window_, self);
   self->window_ = nullptr;

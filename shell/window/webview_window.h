@@ -148,6 +148,7 @@ class WebViewWindow final : public Window, public std::enable_shared_from_this<W
   GtkWindow* window_ = nullptr;      // owned by GTK's toplevel list; nulled on destroy
   WebKitWebView* web_view_ = nullptr;  // owned by the window; nulled when it goes
   GtkWidget* menu_box_ = nullptr;    // owned by the window; nulled when it goes
+  GtkWidget* content_ = nullptr;     // what the window packs: the view or its outermost wrapper
   std::string committed_uri_;
   int last_scale_ = 1;
 

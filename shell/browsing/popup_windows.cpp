@@ -1,6 +1,7 @@
 #include "shell/browsing/popup_windows.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "shell/bridge/access_decision.h"
 #include "shell/bridge/bridge.h"
@@ -10,6 +11,9 @@
 #include "shell/bridge/command_dispatch.h"
 #include "shell/browsing/site_identity.h"
 #include "shell/permissions/permission_guard.h"
+#include "shell/window/close_requests.h"
+#include "shell/window/close_rule.h"
+#include "shell/window/fullscreen_hold.h"
 
 namespace zm {
 namespace {
@@ -41,7 +45,7 @@ class PopupWindows::Popup {
  public:
   Popup(PopupWindows& owner, WebKitWebView* view, GtkWidget* content, GtkWindow* opener_window,
         const std::string& first_title)
-      : owner_(owner), view_(view) {
+      : owner_(owner), view_(view), content_(content) {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight);
     // Named by the site it is about to show until its page commits, never
@@ -56,6 +60,13 @@ class PopupWindows::Popup {
     }
     gtk_container_add(GTK_CONTAINER(window_), content);
     gtk_widget_show(GTK_WIDGET(view_));
+    // The same hold on closing during a page's fullscreen as a described
+    // window's, and the same one close path from every side: the window
+    // manager, the page's window.close(), its opener closing, the program's end.
+    fullscreen_ = std::make_unique<FullscreenHold>(window_, view_);
+    take_close_requests(window_);
+    mark_as_dependent(window_, [this] { close(CloseWay::DestroyCommand); });
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
 
     g_signal_connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
     g_signal_connect(view_, "close", G_CALLBACK(on_page_close), this);
@@ -64,15 +75,55 @@ class PopupWindows::Popup {
     g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
   }
 
+  // After the window has gone, or at the program's end with the window still there.
   ~Popup() {
+    const bool in_transition = fullscreen_->in_transition();
+    fullscreen_->forget();
     if (view_) g_signal_handlers_disconnect_by_data(view_, this);
-    if (window_) {
-      g_signal_handlers_disconnect_by_data(window_, this);
-      gtk_widget_destroy(GTK_WIDGET(window_));
-    }
+    if (!window_) return;
+    g_signal_handlers_disconnect_by_data(window_, this);
+    if (next_close_step(CloseWay::ProgramExit, in_transition) != CloseStep::Go) return;
+    if (view_) end_web_view(view_, content_, *fullscreen_);
+    gtk_widget_destroy(GTK_WIDGET(window_));
   }
 
  private:
+  void close(CloseWay way) {
+    if (!window_) return;
+    switch (next_close_step(way, fullscreen_->in_transition())) {
+      case CloseStep::Hold:
+        if (!close_held_) {
+          close_held_ = true;
+          fullscreen_->hold([this, way] {
+            close_held_ = false;
+            close(way);
+          });
+        }
+        return;
+      case CloseStep::Vetoes:
+        request_close(window_);
+        return;
+      case CloseStep::Go:
+        // A pop-up's page closing itself takes the whole window.
+        close_dependents(window_);
+        gtk_widget_destroy(GTK_WIDGET(window_));  // deletes this
+        return;
+      case CloseStep::Leave:
+        return;
+    }
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<Popup*>(data);
+    if (self->fullscreen_->in_transition()) {
+      self->close(CloseWay::UserClose);  // held
+      return TRUE;
+    }
+    // The close goes ahead: the pop-ups this one opened go with it.
+    close_dependents(self->window_);
+    return FALSE;
+  }
+
   static void on_ready_to_show(WebKitWebView* view, gpointer data) {
     auto* self = static_cast<Popup*>(data);
     GdkRectangle asked{};
@@ -87,9 +138,7 @@ class PopupWindows::Popup {
 
   // window.close() from the pop-up's page, which the engine allows for
   // windows a script opened: the whole native window goes.
-  static void on_page_close(WebKitWebView*, gpointer data) {
-    gtk_widget_destroy(GTK_WIDGET(static_cast<Popup*>(data)->window_));
-  }
+  static void on_page_close(WebKitWebView*, gpointer data) { static_cast<Popup*>(data)->close(CloseWay::ViewClose); }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer) {
@@ -110,6 +159,12 @@ class PopupWindows::Popup {
 
   static void on_window_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<Popup*>(data);
+    self->fullscreen_->forget();
+    // Before GTK destroys the window's children: the view may have to be kept.
+    if (WebKitWebView* view = std::exchange(self->view_, nullptr)) {
+      g_signal_handlers_disconnect_by_data(view, self);
+      end_web_view(view, self->content_, *self->fullscreen_);
+    }
     g_signal_handlers_disconnect_by_data(self->window_, self);
     self->window_ = nullptr;
     self->owner_.forget(self);  // deletes self
@@ -117,7 +172,10 @@ class PopupWindows::Popup {
 
   PopupWindows& owner_;
   WebKitWebView* view_;         // owned by the window; nulled when destroyed
+  GtkWidget* content_;          // the view's outermost wrapper, which the window packs
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list; nulled when destroyed
+  std::unique_ptr<FullscreenHold> fullscreen_;
+  bool close_held_ = false;
 };
 
 PopupWindows::PopupWindows(BrowsingOptions options, std::vector<PageScript> page_scripts,

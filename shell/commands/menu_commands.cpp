@@ -107,12 +107,15 @@ void perform(ShellServices& shell, PredefinedItem item, const std::string& windo
         if (other->native()) gtk_window_present(other->native());
       break;
     case PredefinedItem::CloseWindow:
-      if (native) gtk_window_close(native);
+      // The user's close, on the window's one close path, from the loop
+      // once the menu is done with the window.
+      for (auto& other : shell.live_windows())
+        if (native && other->native() == native) other->close_later(CloseWay::UserClose);
       break;
     case PredefinedItem::Quit:
       // The shell ends when its last window has gone, as on any other close.
       for (auto& other : shell.live_windows())
-        if (other->native()) gtk_window_close(other->native());
+        if (other->native()) other->close_later(CloseWay::UserClose);
       break;
     case PredefinedItem::About: {
       const Context& context = shell.context();

@@ -127,13 +127,12 @@ CommandGroup webview_commands(ShellServices& shell) {
                            return Json();
                          }));
   // Like a page closing its own window: the web view goes, the native window
-  // stays. It goes after this call has been answered, since the caller may be
-  // the very web view being closed.
+  // stays, on the window's one close path (held during a page's fullscreen
+  // transition). It goes after this call has been answered, since the caller
+  // may be the very web view being closed.
   c.push_back(on_webview("webview_close", {}, shell,
-                         [](WebViewWindow&, WebKitWebView* view, CommandCall&) -> Result<Json> {
-                           main_thread::post([view = GRef<WebKitWebView>::retain(view)] {
-                             gtk_widget_destroy(GTK_WIDGET(view.get()));
-                           });
+                         [](WebViewWindow& window, WebKitWebView*, CommandCall&) -> Result<Json> {
+                           window.close_later(CloseWay::ViewClose);
                            return Json();
                          }));
   c.push_back(on_webview("set_webview_auto_resize", {{"value", ArgType::Bool, true}}, shell,

@@ -82,12 +82,6 @@ std::optional<double> logical_arg(const OptionalArg<double>& arg, const CommandC
   return std::max(0.0, *value / scale);
 }
 
-// Closing or destroying the caller's own window must wait until its call has
-// been answered: the reply goes to the web view the window takes with it.
-void after_reply(GtkWindow* window, void (*fn)(GtkWindow*)) {
-  main_thread::post([window = GRef<GtkWindow>::retain(window), fn] { fn(window.get()); });
-}
-
 GdkWindowEdge to_gdk(ResizeEdge edge) {
   switch (edge) {
     case ResizeEdge::North: return GDK_WINDOW_EDGE_NORTH;
@@ -250,12 +244,16 @@ CommandGroup window_commands(ShellServices& shell) {
     if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
     else gtk_window_maximize(w);
   }));
-  // A close goes through the usual close request, as if the user had asked.
-  c.push_back(window_action("close", {}, shell, [](GtkWindow* w, CommandCall&) {
-    after_reply(w, [](GtkWindow* window) { gtk_window_close(window); });
+  // Both go on the window's one close path, after this call has been
+  // answered. A close is the usual close request, as if the user had asked;
+  // a destroy asks nobody, but still waits out a page's fullscreen transition.
+  c.push_back(on_window("close", {}, shell, [](WebViewWindow& w, GtkWindow*, CommandCall&) -> Result<Json> {
+    w.close_later(CloseWay::UserClose);
+    return Json();
   }));
-  c.push_back(window_action("destroy", {}, shell, [](GtkWindow* w, CommandCall&) {
-    after_reply(w, [](GtkWindow* window) { gtk_widget_destroy(GTK_WIDGET(window)); });
+  c.push_back(on_window("destroy", {}, shell, [](WebViewWindow& w, GtkWindow*, CommandCall&) -> Result<Json> {
+    w.close_later(CloseWay::DestroyCommand);
+    return Json();
   }));
   c.push_back(window_action("show", {}, shell, [](GtkWindow* w, CommandCall&) { gtk_widget_show(GTK_WIDGET(w)); }));
   c.push_back(window_action("hide", {}, shell, [](GtkWindow* w, CommandCall&) { gtk_widget_hide(GTK_WIDGET(w)); }));

@@ -470,9 +470,9 @@ bool DownloadTracker::confirm_close() {
   gtk_style_context_add_class(gtk_widget_get_style_context(close), "destructive-action");
   // Keeping the window is what a stray Enter or Escape does.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog_), GTK_RESPONSE_CANCEL);
-  // The dialog can go without an answer: a second close request destroys
-  // the windows that belong to the closing one first, and the window takes
-  // its dialog with it.
+  // The dialog can go without an answer: the window takes it along when it
+  // goes another way (the destroy command, the program's end). A second
+  // close request meanwhile shows it again.
   g_signal_connect(dialog_, "destroy", G_CALLBACK(gtk_widget_destroyed), &dialog_);
   g_signal_connect(dialog_, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
                      auto* self = static_cast<DownloadTracker*>(data);

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -49,8 +50,23 @@ class NotificationServer {
     bool closed_by_page = false;
     gulong closed_handler = 0;
   };
+  // A notification asked for before the link to the server was ready.
+  struct Waiting {
+    std::unique_ptr<Pending> pending;
+    NotificationIdentity identity;
+  };
+  // The link is made on first use, without ever blocking the main loop: a
+  // slow or hung session bus or notification server must not freeze the
+  // windows. Notifications wait meanwhile, each for the call's timeout at
+  // most.
+  enum class Link { Unmade, Connecting, Ready, Failed };
 
-  bool connect();
+  void connect();
+  static void on_bus(GObject*, GAsyncResult* result, gpointer self);
+  static void on_capabilities(GObject* bus, GAsyncResult* result, gpointer self);
+  void link_done(bool ready);
+  std::unique_ptr<Pending> watch(WebKitWebView* view, WebKitNotification* notification);
+  void send(std::unique_ptr<Pending> pending, const NotificationIdentity& identity);
   GVariant* notify_parameters(WebKitNotification* notification, const NotificationIdentity& identity) const;
   void close_on_server(uint32_t id);
   void forget(uint32_t id);
@@ -60,35 +76,68 @@ class NotificationServer {
                         GVariant* parameters, gpointer self);
 
   GRef<GDBusConnection> bus_;
-  bool tried_ = false;
+  Link link_ = Link::Unmade;
+  std::deque<Waiting> waiting_;
   bool body_markup_ = true;  // until the server says otherwise, page text is escaped
   std::map<uint32_t, Shown> shown_;
   std::map<WebKitNotification*, uint32_t> ids_;
   uint64_t next_order_ = 0;
 };
 
-bool NotificationServer::connect() {
-  if (bus_) return true;
-  if (tried_) return false;
-  tried_ = true;
-  g_autoptr(GError) error = nullptr;
-  bus_ = GRef<GDBusConnection>(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-  if (!bus_) return false;
+void NotificationServer::connect() {
+  if (link_ != Link::Unmade) return;
+  link_ = Link::Connecting;
+  // The server lives until exit, so the callbacks always find it.
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, this);
+}
+
+void NotificationServer::on_bus(GObject*, GAsyncResult* result, gpointer data) {
+  auto* self = static_cast<NotificationServer*>(data);
+  self->bus_ = GRef<GDBusConnection>(g_bus_get_finish(result, nullptr));
+  if (!self->bus_) {
+    self->link_done(false);
+    return;
+  }
   // Only the server itself may report clicks and closes: another peer on the
   // bus cannot fake them.
-  g_dbus_connection_signal_subscribe(bus_.get(), kBusName, kInterface, nullptr, kObjectPath, nullptr,
-                                     G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr);
+  g_dbus_connection_signal_subscribe(self->bus_.get(), kBusName, kInterface, nullptr, kObjectPath, nullptr,
+                                     G_DBUS_SIGNAL_FLAGS_NONE, on_signal, self, nullptr);
   // Page text goes into the body; a server that reads the body as markup gets
-  // it escaped, one that does not gets it as it is. Asked once.
-  g_autoptr(GVariant) capabilities =
-      g_dbus_connection_call_sync(bus_.get(), kBusName, kObjectPath, kInterface, "GetCapabilities", nullptr,
-                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
+  // it escaped, one that does not gets it as it is. Asked once; a server
+  // that does not answer in time gets it escaped.
+  g_dbus_connection_call(self->bus_.get(), kBusName, kObjectPath, kInterface, "GetCapabilities", nullptr,
+                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, on_capabilities,
+                         self);
+}
+
+void NotificationServer::on_capabilities(GObject* bus, GAsyncResult* result, gpointer data) {
+  auto* self = static_cast<NotificationServer*>(data);
+  g_autoptr(GVariant) capabilities = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
   if (capabilities) {
     g_autofree const gchar** names = nullptr;
     g_variant_get(capabilities, "(^a&s)", &names);
-    body_markup_ = names && g_strv_contains(names, "body-markup");
+    self->body_markup_ = names && g_strv_contains(names, "body-markup");
   }
-  return true;
+  self->link_done(true);
+}
+
+void NotificationServer::link_done(bool ready) {
+  link_ = ready ? Link::Ready : Link::Failed;
+  std::deque<Waiting> waiting = std::move(waiting_);
+  waiting_.clear();
+  for (Waiting& entry : waiting) send(std::move(entry.pending), entry.identity);
+}
+
+std::unique_ptr<NotificationServer::Pending> NotificationServer::watch(WebKitWebView* view,
+                                                                       WebKitNotification* notification) {
+  auto pending = std::make_unique<Pending>(
+      Pending{this, GRef<WebKitNotification>::retain(notification), GRef<WebKitWebView>::retain(view)});
+  // The page may close it (or navigate away) before the server has answered.
+  pending->closed_handler = g_signal_connect(notification, "closed", G_CALLBACK(+[](WebKitNotification*, gpointer data) {
+                                               static_cast<Pending*>(data)->closed_by_page = true;
+                                             }),
+                                             pending.get());
+  return pending;
 }
 
 GVariant* NotificationServer::notify_parameters(WebKitNotification* notification,
@@ -122,19 +171,36 @@ GVariant* NotificationServer::notify_parameters(WebKitNotification* notification
 
 void NotificationServer::show(WebKitWebView* view, WebKitNotification* notification,
                               const NotificationIdentity& identity) {
-  if (!connect()) {
+  if (link_ == Link::Failed) {
     webkit_notification_close(notification);
     return;
   }
-  auto* pending = new Pending{this, GRef<WebKitNotification>::retain(notification), GRef<WebKitWebView>::retain(view)};
-  // The page may close it (or navigate away) before the server has answered.
-  pending->closed_handler = g_signal_connect(notification, "closed", G_CALLBACK(+[](WebKitNotification*, gpointer data) {
-                                               static_cast<Pending*>(data)->closed_by_page = true;
-                                             }),
-                                             pending);
+  auto pending = watch(view, notification);
+  if (link_ == Link::Ready) {
+    send(std::move(pending), identity);
+    return;
+  }
+  // Each window's budget bounds what a page can queue here; this bounds the
+  // sum of them.
+  if (waiting_.size() >= kMaxLive) {
+    g_signal_handler_disconnect(notification, pending->closed_handler);
+    webkit_notification_close(notification);
+    return;
+  }
+  waiting_.push_back(Waiting{std::move(pending), identity});
+  connect();
+}
+
+void NotificationServer::send(std::unique_ptr<Pending> pending, const NotificationIdentity& identity) {
+  WebKitNotification* notification = pending->notification.get();
+  if (pending->closed_by_page || link_ != Link::Ready) {
+    g_signal_handler_disconnect(notification, pending->closed_handler);
+    if (!pending->closed_by_page) webkit_notification_close(notification);
+    return;
+  }
   g_dbus_connection_call(bus_.get(), kBusName, kObjectPath, kInterface, "Notify",
                          notify_parameters(notification, identity), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-                         kCallTimeoutMs, nullptr, on_notified, pending);
+                         kCallTimeoutMs, nullptr, on_notified, pending.release());
 }
 
 void NotificationServer::on_notified(GObject* bus, GAsyncResult* result, gpointer data) {

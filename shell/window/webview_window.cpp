@@ -13,21 +13,13 @@
 #include "base/main_thread.h"
 #include "shell/window/side_buttons.h"
 #include "shell/app_origin/window_origin.h"
+#include "shell/window/close_requests.h"
 
 namespace zm {
 
 namespace {
 
 const Error kGone{"the window has been destroyed"};
-
-// The longest a close waits for a page's fullscreen transition: a window
-// manager that never answers must not keep the window open.
-constexpr guint kCloseDeferralMs = 3000;
-
-
-// How long the engine goes on with a page's fullscreen transition after the
-// window manager has answered (see wait_for_page_to_settle).
-constexpr guint kSettleMs = 1000;
 
 int to_logical(int64_t physical, int scale) {
   return static_cast<int>(std::lround(static_cast<double>(physical) / scale));
@@ -154,6 +146,7 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
   // window packs the outermost wrapper.
   GtkWidget* content = GTK_WIDGET(web_view);
   while (GtkWidget* parent = gtk_widget_get_parent(content)) content = parent;
+  self->content_ = content;
   gtk_container_add(GTK_CONTAINER(window), content);
   gtk_widget_show(GTK_WIDGET(web_view));
   gtk_widget_add_events(GTK_WIDGET(web_view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
@@ -163,10 +156,8 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
                      static_cast<WebViewWindow*>(data)->web_view_ = nullptr;
                    }),
                    self.get());
-  // The engine makes the window fullscreen for the page by itself; the
-  // handlers only note it and let it go ahead.
-  g_signal_connect(web_view, "enter-fullscreen", G_CALLBACK(on_page_fullscreen), self.get());
-  g_signal_connect(web_view, "leave-fullscreen", G_CALLBACK(on_page_fullscreen_left), self.get());
+  // Before the window's own window-state handler, which reads its state.
+  self->fullscreen_ = std::make_unique<FullscreenHold>(window, web_view);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), self.get());
   // A page that closes its own window loses its web view; the native window
   // stays open, empty, until the user closes it.
@@ -174,7 +165,12 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
 
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), self.get());
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), self.get());
+  // The hold comes first; what else may keep the window (the question about
+  // running downloads) connects later to the same signal; the close goes
+  // ahead only once none of them kept it, in the handler run after them all.
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
+  g_signal_connect_after(window, "delete-event", G_CALLBACK(on_delete_goes_ahead), self.get());
+  take_close_requests(window);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), self.get());
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), self.get());
@@ -192,8 +188,7 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
 }
 
 WebViewWindow::~WebViewWindow() {
-  if (deferral_timeout_) g_source_remove(deferral_timeout_);
-  if (settle_timeout_) g_source_remove(settle_timeout_);
+  fullscreen_.reset();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (web_view_) g_signal_handlers_disconnect_by_data(web_view_, this);
@@ -226,7 +221,7 @@ void WebViewWindow::emit(const WindowEvent& event) {
 
 void WebViewWindow::emit_geometry() {
   // A page's fullscreen is not a place or size the window has of its own.
-  if (page_fullscreen_.masks_geometry()) return;
+  if (fullscreen_->page().masks_geometry()) return;
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(window_, &x, &y);
   gtk_window_get_size(window_, &width, &height);
@@ -245,14 +240,6 @@ gboolean WebViewWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer da
 }
 
 gboolean WebViewWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  auto* self = static_cast<WebViewWindow*>(data);
-  if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
-    const bool page_had_it = self->page_fullscreen_.active();
-    self->page_fullscreen_.window_fullscreen_changed((event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
-    // The window manager has answered; the engine's part of the
-    // transition goes on until the page has settled.
-    if (page_had_it && !self->page_fullscreen_.in_transition()) self->wait_for_page_to_settle();
-  }
   // Fullscreen is reported like maximized: its geometry is the screen's, not
   // the user's, and the geometry extension must see the state change (unless
   // it is a page's fullscreen, which emit_geometry keeps to itself).
@@ -262,95 +249,85 @@ gboolean WebViewWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, 
   return FALSE;
 }
 
-gboolean WebViewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* self = static_cast<WebViewWindow*>(data);
-  if (self->closing_must_wait()) {
-    // Not now: the engine still holds the window. The close is carried out
-    // once the transition is over (wait_for_page_to_settle), or at the latest
-    // after kCloseDeferralMs. A second request while waiting changes nothing.
-    if (!self->close_deferred_ && !self->deferral_timeout_)
-      self->deferral_timeout_ = g_timeout_add(kCloseDeferralMs, on_deferral_over, self);
-    self->close_deferred_ = true;
-    return TRUE;
+void WebViewWindow::close(CloseWay way) {
+  if (!window_) return;
+  switch (next_close_step(way, fullscreen_->in_transition())) {
+    case CloseStep::Hold:
+      hold_close(way);
+      return;
+    case CloseStep::Vetoes:
+      // Through delete-event, as the window manager's request: the hold, the
+      // vetoes, then on_delete_goes_ahead and the window's destruction.
+      request_close(window_);
+      return;
+    case CloseStep::Go:
+      break;
+    case CloseStep::Leave:
+      return;
   }
-  self->emit(WindowEvent{WindowEventKind::CloseRequested});
-  return FALSE;  // nothing vetoes a close
-}
-
-void WebViewWindow::on_page_close(WebKitWebView* view, gpointer data) {
-  auto* self = static_cast<WebViewWindow*>(data);
-  if (!self->closing_must_wait()) {
-    gtk_widget_destroy(GTK_WIDGET(view));
+  if (way == CloseWay::ViewClose) {
+    if (!web_view_) return;
+    // The window stays, empty; nothing of the view reaches this object any more.
+    WebKitWebView* view = std::exchange(web_view_, nullptr);
+    g_signal_handlers_disconnect_by_data(view, this);
+    fullscreen_->forget();
+    end_web_view(view, content_, *fullscreen_);
     return;
   }
-  if (!self->close_deferred_ && !self->view_close_deferred_ && !self->deferral_timeout_)
-    self->deferral_timeout_ = g_timeout_add(kCloseDeferralMs, on_deferral_over, self);
-  self->view_close_deferred_ = true;
+  // The destroy command: no question and no close event, as it is no
+  // request; the window's dependents go with it all the same.
+  GRef<GtkWindow> keep = GRef<GtkWindow>::retain(window_);
+  close_dependents(window_);
+  gtk_widget_destroy(GTK_WIDGET(keep.get()));
 }
 
-bool WebViewWindow::closing_must_wait() const {
-  return (page_fullscreen_.in_transition() || settle_timeout_) && !waited_for_transition_;
+void WebViewWindow::close_later(CloseWay way) {
+  main_thread::post([weak = weak_from_this(), way] {
+    if (auto self = weak.lock()) self->close(way);
+  });
 }
 
-void WebViewWindow::wait_for_page_to_settle() {
-  // The window manager has answered, but the engine's transition goes on:
-  // the web process lays the page out and draws it at the new size and
-  // reports back, and a report reaching a destroyed view crashes the engine
-  // (WebKitGTK 2.50: SIGSEGV in the UI process, dispatched from an incoming
-  // message; closes 80-190 ms after the window manager's answer crashed in
-  // tests, also after the page's document had switched and drawn two
-  // frames). The engine says nothing when it is done, so a close waits
-  // kSettleMs after the answer. Remove once the engine copes with a view
-  // destroyed during the transition.
-  if (settle_timeout_) g_source_remove(settle_timeout_);
-  settle_timeout_ = g_timeout_add(kSettleMs, +[](gpointer data) -> gboolean {
-    auto* self = static_cast<WebViewWindow*>(data);
-    self->settle_timeout_ = 0;
-    if (self->close_deferred_ || self->view_close_deferred_) self->finish_deferred_close();
-    return G_SOURCE_REMOVE;
-  }, this);
+void WebViewWindow::hold_close(CloseWay way) {
+  bool& held = way == CloseWay::ViewClose ? held_view_close_ : way == CloseWay::DestroyCommand ? held_destroy_ : held_close_;
+  if (held) return;
+  held = true;
+  fullscreen_->hold([this, way, &held] {
+    held = false;
+    close(way);
+  });
 }
 
-gboolean WebViewWindow::on_deferral_over(gpointer data) {
+gboolean WebViewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
-  self->deferral_timeout_ = 0;
-  // Waited long enough: whatever the transition's state now, the close goes ahead.
-  self->waited_for_transition_ = true;
-  self->finish_deferred_close();
-  return G_SOURCE_REMOVE;
+  if (!self->fullscreen_->in_transition()) return FALSE;
+  // Not now: the engine still holds the window. The close is asked for
+  // again once the transition is over; a second request meanwhile changes
+  // nothing.
+  self->hold_close(CloseWay::UserClose);
+  return TRUE;
 }
 
-void WebViewWindow::finish_deferred_close() {
-  if (deferral_timeout_) g_source_remove(std::exchange(deferral_timeout_, 0));
-  if (!window_) return;
-  const bool close = std::exchange(close_deferred_, false);
-  const bool close_view = std::exchange(view_close_deferred_, false);
-  if (close_view && web_view_) gtk_widget_destroy(GTK_WIDGET(web_view_));
-  // As the window manager's request would: through delete-event, so the
-  // extensions hear of it first.
-  if (close && window_) gtk_window_close(window_);
+gboolean WebViewWindow::on_delete_goes_ahead(GtkWidget*, GdkEvent*, gpointer data) {
+  // No handler kept the window: the listeners hear of the close, then the
+  // shell's windows that belong to this one go, then GTK destroys it.
+  auto* self = static_cast<WebViewWindow*>(data);
+  self->emit(WindowEvent{WindowEventKind::CloseRequested});
+  if (self->window_) close_dependents(self->window_);
+  return FALSE;
+}
+
+void WebViewWindow::on_page_close(WebKitWebView*, gpointer data) {
+  static_cast<WebViewWindow*>(data)->close(CloseWay::ViewClose);
 }
 
 void WebViewWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
-  if (self->deferral_timeout_) g_source_remove(std::exchange(self->deferral_timeout_, 0));
-  if (self->settle_timeout_) g_source_remove(std::exchange(self->settle_timeout_, 0));
-  // WebKitGTK 2.50 without GL compositing (the software rendering path)
-  // crashes a while after a web view that has been in a page's fullscreen is
-  // destroyed, even long after the page left it: a task on the main loop
-  // reaches the freed view. Such a view is taken out of the window before the
-  // window destroys its children and kept, undrawn, until the process ends;
-  // closing the main window ends the process anyway. Remove this once the
-  // engine no longer crashes there.
-  if (self->page_was_fullscreen_ && self->web_view_) {
-    // Never freed: destroying the views at exit would meet the same crash.
-    static auto* kept = new std::vector<GRef<WebKitWebView>>;
-    GtkWidget* view = GTK_WIDGET(self->web_view_);
-    kept->push_back(GRef<WebKitWebView>::retain(self->web_view_));
-    if (GtkWidget* parent = gtk_widget_get_parent(view)) gtk_container_remove(GTK_CONTAINER(parent), view);
+  self->fullscreen_->forget();
+  if (self->web_view_) {
     // The kept view outlives this object, and its page may still load or
     // close itself: nothing of it may reach here any more.
     g_signal_handlers_disconnect_by_data(self->web_view_, self);
+    end_web_view(self->web_view_, self->content_, *self->fullscreen_);
   }
   g_signal_handlers_disconnect_by_data(self->window_, self);
   self->window_ = nullptr;
@@ -363,21 +340,6 @@ gboolean WebViewWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data
   WindowEvent focus{event->in ? WindowEventKind::Focused : WindowEventKind::Unfocused};
   focus.focused = event->in;
   static_cast<WebViewWindow*>(data)->emit(focus);
-  return FALSE;
-}
-
-gboolean WebViewWindow::on_page_fullscreen(WebKitWebView*, gpointer data) {
-  auto* self = static_cast<WebViewWindow*>(data);
-  self->page_was_fullscreen_ = true;
-  if (self->window_)
-    self->page_fullscreen_.page_entered(self->has_state(GDK_WINDOW_STATE_FULLSCREEN), self->current_size(),
-                                        self->current_position());
-  return FALSE;
-}
-
-gboolean WebViewWindow::on_page_fullscreen_left(WebKitWebView*, gpointer data) {
-  auto* self = static_cast<WebViewWindow*>(data);
-  if (self->window_) self->page_fullscreen_.page_left(self->has_state(GDK_WINDOW_STATE_FULLSCREEN));
   return FALSE;
 }
 
@@ -404,13 +366,13 @@ PhysicalPosition WebViewWindow::current_position() const {
 
 Result<PhysicalSize> WebViewWindow::inner_size() {
   return on_main([this](GtkWindow*) -> Result<PhysicalSize> {
-    return page_fullscreen_.reported_size(current_size());
+    return fullscreen_->page().reported_size(current_size());
   });
 }
 
 Result<PhysicalPosition> WebViewWindow::outer_position() {
   return on_main([this](GtkWindow*) -> Result<PhysicalPosition> {
-    return page_fullscreen_.reported_position(current_position());
+    return fullscreen_->page().reported_position(current_position());
   });
 }
 
@@ -440,7 +402,7 @@ Result<bool> WebViewWindow::is_decorated() {
 
 Result<bool> WebViewWindow::is_fullscreen() {
   return on_main([this](GtkWindow*) -> Result<bool> {
-    return page_fullscreen_.reported_fullscreen(has_state(GDK_WINDOW_STATE_FULLSCREEN));
+    return fullscreen_->page().reported_fullscreen(has_state(GDK_WINDOW_STATE_FULLSCREEN));
   });
 }
 

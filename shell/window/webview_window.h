@@ -14,7 +14,8 @@
 #include "shell/window/monitor_geometry.h"
 #include "shell/window/window_definition.h"
 #include "shell/window/side_buttons.h"
-#include "shell/window/page_fullscreen.h"
+#include "shell/window/close_rule.h"
+#include "shell/window/fullscreen_hold.h"
 #include "shell/window/window.h"
 
 namespace zm {
@@ -42,7 +43,7 @@ struct WindowIcon {
   uint32_t height = 0;
 };
 
-class WebViewWindow final : public Window {
+class WebViewWindow final : public Window, public std::enable_shared_from_this<WebViewWindow> {
  public:
   using EventSink = std::function<void(WebViewWindow&, const WindowEvent&)>;
 
@@ -68,6 +69,16 @@ class WebViewWindow final : public Window {
 
   // Shows the window as its definition says and navigates to its URL.
   void present_and_load();
+
+  // Every way the window or its web view goes passes here, in one order:
+  // the engine's fullscreen hold first, then (for a user's close) what may
+  // keep the window (the question about running downloads, as a handler of
+  // its delete-event), then the close event to the listeners, then the
+  // shell's own dependent windows, then the window. A kept window keeps its
+  // pop-ups and dialogs. Main thread; `close_later` runs it from the loop,
+  // after the caller (a command of this very window) has been answered.
+  void close(CloseWay way);
+  void close_later(CloseWay way);
 
   Result<PhysicalSize> inner_size() override;
   Result<PhysicalPosition> outer_position() override;
@@ -126,17 +137,15 @@ class WebViewWindow final : public Window {
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_delete_goes_ahead(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_side_button(GtkWidget*, GdkEventButton*, gpointer self);
-  static gboolean on_page_fullscreen(WebKitWebView*, gpointer self);
-  static gboolean on_page_fullscreen_left(WebKitWebView*, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_page_close(WebKitWebView*, gpointer self);
-  static gboolean on_deferral_over(gpointer self);
-  void wait_for_page_to_settle();
-  bool closing_must_wait() const;
-  void finish_deferred_close();
+  // Holds a close of `way` until the fullscreen transition is over; a way
+  // already held is not held twice.
+  void hold_close(CloseWay way);
   PhysicalSize current_size() const;
   PhysicalPosition current_position() const;
 
@@ -147,6 +156,7 @@ class WebViewWindow final : public Window {
   GtkWindow* window_ = nullptr;      // owned by GTK's toplevel list; nulled on destroy
   WebKitWebView* web_view_ = nullptr;  // owned by the window; nulled when it goes
   GtkWidget* menu_box_ = nullptr;    // owned by the window; nulled when it goes
+  GtkWidget* content_ = nullptr;     // what the window packs: the view or its outermost wrapper
   std::string committed_uri_;
   int last_scale_ = 1;
 
@@ -162,18 +172,11 @@ class WebViewWindow final : public Window {
   SideButtonState side_buttons_;
   bool controls_position_ = true;  // false on a Wayland display
 
-  // A page's fullscreen, kept apart from the window's own state.
-  PageFullscreen page_fullscreen_;
-  // A page has held the window fullscreen at least once (see on_destroy).
-  bool page_was_fullscreen_ = false;
-  // A close of the window (or of the view, by the page's window.close())
-  // asked for during the page's fullscreen transition, carried out when the
-  // transition is over or after kCloseDeferralMs at the latest.
-  bool close_deferred_ = false;
-  bool view_close_deferred_ = false;
-  guint deferral_timeout_ = 0;
-  bool waited_for_transition_ = false;
-  guint settle_timeout_ = 0;  // the window manager answered; the engine is not done yet
+  // A page's fullscreen, kept apart from the window's own state, and the
+  // hold of every close during its transition. Made with the window.
+  std::unique_ptr<FullscreenHold> fullscreen_;
+  // The ways of closing held until the transition is over.
+  bool held_close_ = false, held_destroy_ = false, held_view_close_ = false;
 };
 
 }  // namespace zm

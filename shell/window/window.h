@@ -68,7 +68,7 @@ class Window {
 enum class WindowEventKind {
   Moved,           // position holds the new outer (frame) position
   Resized,         // size holds the new inner size
-  CloseRequested,  // the close goes ahead unless vetoed (running downloads ask the user first)
+  CloseRequested,  // a close asked for goes ahead: nothing kept the window (running downloads asked first)
   Destroyed,
   Focused,
   Unfocused,

@@ -14,6 +14,9 @@
 //                               pattern, so its pages are granted nothing.
 //   ZELVO_TEST_APP_URL          the first page (default
 //                               "app://localhost/probe.html"); any absolute URL.
+//                               An https page's origin is granted desktop
+//                               notifications, as the program grants the
+//                               workspace's.
 //   ZELVO_TEST_APP_STALL_PROBE  when set, a high-priority 10 ms timer on the
 //                               main loop measures how late it fires and
 //                               prints, once a second, a JSON line on
@@ -57,6 +60,7 @@
 #include "shell/app/app_builder.h"
 #include "shell/bridge/bridge_scripts.h"
 #include "src/build_context.h"
+#include "src/desktop_choices.h"
 
 namespace zm::test_app {
 // Generated from tests/app/dist by zelvo_embed_frontend.
@@ -219,6 +223,11 @@ int main(int argc, char** argv) {
   if (auto allowance = zm::test_certificate_allowance()) builder.allow_certificate(std::move(*allowance));
   auto context = build_test_context();
   if (!context) zm::fatal("error while building the test app's context: " + context.error().message);
+  // As the program does when its window shows the workspace: the window's
+  // https origin may show desktop notifications. Only https origins can be
+  // granted, so a window on the local app origin gets no grant.
+  if (context.value().config.app.windows[0].url.starts_with("https://"))
+    builder.desktop(zm::desktop_choices(context.value()));
   zm::Error error = std::move(builder).run(std::move(context.value()));
   zm::fatal("error while running the test app: " + error.message);
 }

@@ -8,7 +8,11 @@ standard input act like the user on the desktop:
              NotificationClosed with reason 2, as servers do)
 It prints "ready" once both names are owned.
 
-Usage: recording_desktop_bus.py LOG
+With --never-answer it stands for a hung notification server: every call to
+org.freedesktop.Notifications is logged and left unanswered, so the caller
+waits until its own timeout.
+
+Usage: recording_desktop_bus.py [--never-answer] LOG
 """
 
 import json
@@ -58,8 +62,10 @@ FILE_MANAGER_PATH = "/org/freedesktop/FileManager1"
 
 
 class Recorder:
-    def __init__(self, log_path):
+    def __init__(self, log_path, never_answer=False):
         self.log = open(log_path, "a", buffering=1)
+        self.never_answer = never_answer
+        self.unanswered = []  # held, so that nothing answers them when they are dropped
         self.next_id = 1
         self.connection = None
         self.owned = set()
@@ -69,6 +75,10 @@ class Recorder:
 
     def on_call(self, connection, sender, path, interface, method, parameters, invocation):
         args = parameters.unpack()
+        if self.never_answer and interface == "org.freedesktop.Notifications":
+            self.record({"call": method, "unanswered": True})
+            self.unanswered.append(invocation)
+            return
         if method == "GetCapabilities":
             invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))
             return
@@ -107,7 +117,8 @@ class Recorder:
 
 
 def main():
-    recorder = Recorder(sys.argv[1])
+    never_answer = "--never-answer" in sys.argv[1:]
+    recorder = Recorder([arg for arg in sys.argv[1:] if arg != "--never-answer"][0], never_answer)
     node = Gio.DBusNodeInfo.new_for_xml(INTROSPECTION)
     loop = GLib.MainLoop()
 

@@ -54,9 +54,10 @@ def alphabet(size):
 
 class DesktopBus:
     """The recording notification server and file manager (recording_desktop_bus.py),
-    commanded through its standard input like a user on the desktop."""
+    commanded through its standard input like a user on the desktop; with
+    never_answer, a notification server that takes calls and never answers."""
 
-    def __init__(self, session):
+    def __init__(self, session, never_answer=False):
         self.log = session.logs / "desktop-bus.jsonl"
         self.log.touch()
         env = session._base_env()
@@ -64,7 +65,8 @@ class DesktopBus:
             raise unittest.SkipTest("needs a session bus: run under dbus-run-session")
         stderr_path = session.logs / "desktop-bus.log"
         with open(stderr_path, "wb") as stderr:
-            self.proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "recording_desktop_bus.py"), str(self.log)],
+            self.proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "recording_desktop_bus.py"), str(self.log)]
+                                         + (["--never-answer"] if never_answer else []),
                                          env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr,
                                          start_new_session=True)
         session._services.append(("desktop-bus", self.proc, stderr_path))

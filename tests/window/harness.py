@@ -210,6 +210,11 @@ class App:
         """The viewable top-level windows that carry this process's pid."""
         return self.session.search_windows("--pid", str(self.pid))
 
+    def wait_other_window(self, known, what, timeout=20):
+        """A viewable window of this process that is not `known` (a pop-up, a
+        dialog), once there is one."""
+        return wait_until(lambda: [w for w in self.windows() if w != known], timeout, what)[0]
+
     def wait_window(self, timeout=20):
         """The program's window id, once it is mapped and viewable."""
 
@@ -715,6 +720,11 @@ class Session:
     def key(self, *keys):
         self._x("xdotool", "key", *keys)
 
+    def type_text(self, text, delay=None):
+        """Types `text` into the focused window as real key presses; `delay`
+        in ms between keys (xdotool's own 12 ms when None)."""
+        self._x("xdotool", "type", *(["--delay", str(delay)] if delay is not None else []), text)
+
     def screenshot(self):
         width, height = self.screen
         data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.x_env(),
@@ -811,6 +821,12 @@ class ExtraSite:
         what = getattr(predicate, "description", "a matching report")
         return wait_until(lambda: next((line for line in self.reports() if predicate(line)), None), timeout,
                           f"{what} on the extra site")
+
+
+def in_view_of(pid, path):
+    """`path` as process `pid` sees the file system (a confined web process
+    sees only what its sandbox shows it)."""
+    return Path(f"/proc/{pid}/root{path}")
 
 
 def _comm(pid):

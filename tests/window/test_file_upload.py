@@ -3,9 +3,8 @@ the site, byte for byte, while the page runs confined in the engine's sandbox:
 choosing one file shows the web content process no other file beside it."""
 
 import unittest
-from pathlib import Path
 
-from harness import Session, event, wait_until
+from harness import Session, event, in_view_of, wait_until
 
 # The whole page is the file input, so a click anywhere opens the chooser.
 UPLOAD_PAGE = """\
@@ -40,11 +39,11 @@ class FileUploadTest(unittest.TestCase):
 
             x, y = (int(v) for v in s.settled_geometry(window).centre)
             s.click(x, y)
-            chooser = wait_until(lambda: [w for w in app.windows() if w != window], 20, "the file chooser")[0]
+            chooser = app.wait_other_window(window, "the file chooser")
             wait_until(lambda: s.active_window() == chooser, 10, "the file chooser to have the focus")
             # As a user would: type the location, then open it.
             s.key("ctrl+l")
-            s._x("xdotool", "type", "--delay", "30", str(chosen))
+            s.type_text(str(chosen), delay=30)
             # The chooser's location entry may still be completing what was
             # typed when the first Return arrives, and then takes it for the
             # completion; a person presses Return again, and so does the test.
@@ -63,7 +62,7 @@ class FileUploadTest(unittest.TestCase):
             pids = s.web_processes(app)
             self.assertTrue(pids)
             for pid in pids:
-                self.assertFalse(Path(f"/proc/{pid}/root{beside}").exists(), f"web process {pid} sees {beside}")
+                self.assertFalse(in_view_of(pid, beside).exists(), f"web process {pid} sees {beside}")
 
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)

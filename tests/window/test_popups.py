@@ -106,7 +106,7 @@ class PopupTest(unittest.TestCase):
             stayed = s.wait_report(event("stayed"))["report"]
             self.assertEqual(stayed["href"], f"{s.site_url}/popup")
 
-            popup = wait_until(lambda: [w for w in app.windows() if w != main], 20, "the pop-up window")[0]
+            popup = app.wait_other_window(main, "the pop-up window")
             wait_until(lambda: s.title(popup) == f"Pop-up page — 127.0.0.1:{s.site_port}", 10,
                        "the pop-up titled by its page and its site")
             self.assertEqual(s.title(main), "Zelvo Meridan")

@@ -27,7 +27,7 @@ class PrintToFileTest(unittest.TestCase):
             x, y = (int(v) for v in s.settled_geometry(window).centre)
             s.click(x, y)
             s.key("ctrl+p")
-            dialog = wait_until(lambda: [w for w in app.windows() if w != window], 20, "the print dialog")[0]
+            dialog = app.wait_other_window(window, "the print dialog")
             wait_until(lambda: s.active_window() == dialog, 10, "the print dialog to have the focus")
             # Without a print server the only printer is "Print to File",
             # which writes a PDF into the home directory: pick it in the

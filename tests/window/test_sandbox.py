@@ -10,14 +10,9 @@ import threading
 import unittest
 from pathlib import Path
 
-from harness import BINARY, Session, event, wait_until
+from harness import BINARY, Session, event, in_view_of, wait_until
 
 MARKER_TEXT = "private to the user"
-
-
-def in_view_of(pid, path):
-    """`path` as process `pid` sees the file system."""
-    return Path(f"/proc/{pid}/root{path}")
 
 
 class ConfinementTest(unittest.TestCase):

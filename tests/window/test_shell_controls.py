@@ -345,7 +345,7 @@ class FindBarTest(unittest.TestCase):
             s.click(g.x + g.width // 2, g.y + g.height - 20)
             s.key("ctrl+f")
             find(s, app, "text", name="Find in page")
-            subprocess.run(["xdotool", "type", "--delay", "50", "apple"], env=s.x_env(), check=True)
+            s.type_text("apple", delay=50)
             first = find(s, app, "label", text="1 of 6")
             box = first["box"]
             steps = [("key", "Return", "2 of 6"), ("click", "Next match", "3 of 6"),
@@ -360,7 +360,7 @@ class FindBarTest(unittest.TestCase):
                 self.assertEqual(label["box"][0], box[0], "the count does not move")
             # The field keeps its place when the count's text changes.
             s.key("ctrl+f")
-            subprocess.run(["xdotool", "type", "zzz"], env=s.x_env(), check=True)
+            s.type_text("zzz")
             none = find(s, app, "label", text="No matches found")
             self.assertEqual(none["box"][0], box[0])
 

@@ -119,7 +119,7 @@ class ShortcutKeysTest(unittest.TestCase):
                 s.mark()
                 s.key("ctrl+f")
                 time.sleep(0.5)
-                s._x("xdotool", "type", "--delay", "50", "needle")
+                s.type_text("needle", delay=50)
                 first = s.wait_report(event("selected", text="needle"))["report"]
                 self.assertEqual(first["where"], "first")
                 s.key("Return")

@@ -117,7 +117,7 @@ class SiteTest(unittest.TestCase):
             g = s.settled_geometry(main)
             s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
             s.wait_report(event("load", page="/third-party"), after=0)
-            popup = wait_until(lambda: [w for w in app.windows() if w != main], 20, "the pop-up")[0]
+            popup = app.wait_other_window(main, "the pop-up")
             wait_until(lambda: s.title(popup) == f"Provider — 127.0.0.1:{port}", 10, "the pop-up's title")
             transient = s._x("xprop", "-id", str(popup), "WM_TRANSIENT_FOR")
             self.assertIn(hex(main), transient, "transient for main")
@@ -203,7 +203,7 @@ class PopupPermissionTest(unittest.TestCase):
             g = s.settled_geometry(main)
             s.click(int(g.x + 40), int(g.y + 40))
             s.wait_report(event("load", page="/asker"), after=0)
-            popup = wait_until(lambda: [w for w in app.windows() if w != main], 20, "the pop-up")[0]
+            popup = app.wait_other_window(main, "the pop-up")
             p = s.settled_geometry(popup)
             s.click(int(p.centre[0]), int(p.centre[1]))
             asked = s.wait_report(event("popup-asked"), after=0)["report"]
@@ -290,7 +290,7 @@ class CloseWithDialogTest(unittest.TestCase):
                     s.wait_report(event("alerting"), after=0)
                     time.sleep(1.0)
                 else:
-                    wait_until(lambda: [w for w in app.windows() if w != main], 20, f"the {mode} dialog")
+                    app.wait_other_window(main, f"the {mode} dialog")
                 s.close(main)
                 self.assertEqual(app.wait_exit(timeout=5), 0)
 

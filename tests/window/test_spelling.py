@@ -39,7 +39,7 @@ class SpellingTest(unittest.TestCase):
             app, window, _ = s.start(env={"LANG": lang, "LANGUAGE": "", "LC_ALL": ""})
             geometry = s.settled_geometry(window)
             s.click(int(geometry.centre[0]), int(geometry.centre[1]))
-            s._x("xdotool", "type", "--delay", "40", TYPED)
+            s.type_text(TYPED, delay=40)
             s.wait_report(event("typed", value=TYPED))
 
             def count():

@@ -4,7 +4,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target room_rule
 if(upward EQUAL 0)
   message(FATAL_ERROR "a room included a header of a room above it, and it built:\n${upward_out}")
 endif()
-if(NOT upward_out MATCHES "shell/description/context.h: No such file or directory")
+# gcc: "<header>: No such file or directory"; clang: "'<header>' file not found".
+if(NOT upward_out MATCHES "shell/description/context.h'?:? (No such file or directory|file not found)")
   message(FATAL_ERROR "the probe failed, but not for its include:\n${upward_out}")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target room_rule_allowed

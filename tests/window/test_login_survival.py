@@ -76,6 +76,13 @@ def sign_in_and_close(test, s):
     test.assertEqual(app.wait_exit(), 0)
 
 
+def shell_tree(s, app):
+    """The window's accessible tree, once it holds the window's page: an empty
+    tree would make every "no such line" check pass."""
+    return wait_until(lambda: (lambda nodes: nodes if any(n["role"] == "document web" for n in nodes) else None)(
+        atspi(s, app)), 20, "the window's accessible tree with its page")
+
+
 def assert_signed_in(test, state, what):
     test.assertTrue(state["signed_in"], f"signed out after {what}")
     test.assertEqual(state["profile"], "alice", f"local storage lost after {what}")
@@ -184,7 +191,7 @@ class FullDiskTest(unittest.TestCase):
             app, window, state = start_and_read_state(s)
             self.assertTrue(state["signed_in"], "signed out after the disk was full")
             time.sleep(1)
-            self.assertEqual([n for n in atspi(s, app) if n["name"] == "The disk is full"], [])
+            self.assertEqual([n for n in shell_tree(s, app) if n["name"] == "The disk is full"], [])
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 
@@ -269,7 +276,7 @@ class DamagedDatabaseTest(unittest.TestCase):
             app, window, state = start_and_read_state(s)
             assert_signed_in(self, state, "a damaged database was set aside")
             time.sleep(1)
-            self.assertEqual([n for n in atspi(s, app) if n["role"] == "info bar" and "showing" in n["states"]], [])
+            self.assertEqual([n for n in shell_tree(s, app) if n["role"] == "info bar" and "showing" in n["states"]], [])
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 

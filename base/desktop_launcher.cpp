@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "base/user_dirs.h"
+
 namespace zm {
 
 std::string file_uri_for_path(const std::string& absolute_path) {
@@ -10,11 +12,31 @@ std::string file_uri_for_path(const std::string& absolute_path) {
   return uri;
 }
 
+namespace {
+
+// The programs the desktop starts for the user keep their caches where they
+// always do, not in this program's own cache directory.
+void restore_cache_home(GAppLaunchContext* context) {
+  if (const auto& home = started_cache_home()) g_app_launch_context_setenv(context, "XDG_CACHE_HOME", home->c_str());
+  else g_app_launch_context_unsetenv(context, "XDG_CACHE_HOME");
+}
+
+GStrv desktop_environment() {
+  gchar** environment = g_get_environ();
+  if (const auto& home = started_cache_home())
+    return g_environ_setenv(environment, "XDG_CACHE_HOME", home->c_str(), TRUE);
+  return g_environ_unsetenv(environment, "XDG_CACHE_HOME");
+}
+
+}  // namespace
+
 Result<void> open_with_default_handler(const std::string& uri) {
-  // No launch context: a worker may not reach GTK for one, and startup
-  // notification is a nicety the opened application does without.
+  // GIO's own launch context, not the toolkit's: a worker may not reach GTK,
+  // and startup notification is a nicety the opened application does without.
+  g_autoptr(GAppLaunchContext) context = g_app_launch_context_new();
+  restore_cache_home(context);
   g_autoptr(GError) error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), context, &error))
     return Error{"Failed to open " + uri + ": " + error->message};
   return success();
 }
@@ -27,8 +49,9 @@ Result<void> open_with_program(const std::string& program, const std::string& ta
   // intermediate child that it waits for at once, so the program is adopted
   // by init and never lingers as our zombie, whatever thread starts it.
   const gchar* argv[] = {program.c_str(), target.c_str(), nullptr};
+  g_auto(GStrv) environment = desktop_environment();
   g_autoptr(GError) error = nullptr;
-  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), environment, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
                      nullptr, &error))
     return Error{"Failed to open " + target + " with " + program + ": " + error->message};
   return success();

@@ -4,13 +4,30 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
+#include "base/private_dir.h"
+#include "base/try.h"
+
 namespace zm {
+namespace {
+
+std::optional<std::string>& started_cache_home_value() {
+  static std::optional<std::string> value;
+  return value;
+}
+bool own_cache_in_use = false;
+
+}  // namespace
 
 UserDirsEnv UserDirsEnv::process() {
   return {
       [](const char* name) -> std::optional<std::string> {
+        // The program's own directories (and the ones it names to pages)
+        // follow the user's environment, not the cache directory the
+        // program gave its engine.
+        if (own_cache_in_use && std::string_view(name) == "XDG_CACHE_HOME") return started_cache_home_value();
         const char* value = std::getenv(name);
         if (!value) return std::nullopt;
         return std::string(value);
@@ -49,6 +66,26 @@ std::optional<std::string> config_base_dir(const UserDirsEnv& env) {
 
 std::optional<std::string> data_base_dir(const UserDirsEnv& env) {
   return base_dir(env, "XDG_DATA_HOME", ".local/share");
+}
+
+std::optional<std::string> cache_base_dir(const UserDirsEnv& env) {
+  return base_dir(env, "XDG_CACHE_HOME", ".cache");
+}
+
+const std::optional<std::string>& started_cache_home() { return started_cache_home_value(); }
+
+Result<std::string> use_own_cache_dir(const std::string& identifier) {
+  const UserDirsEnv env = UserDirsEnv::process();
+  started_cache_home_value() = env.getenv("XDG_CACHE_HOME");
+  auto base = cache_base_dir(env);
+  if (!base) return Error{"no home directory for a cache directory"};
+  const std::string own = *base + "/" + identifier;
+  ZM_TRY(make_private_dir(own));
+  // Before any thread: setenv is not safe while another thread reads the
+  // environment.
+  if (setenv("XDG_CACHE_HOME", own.c_str(), 1) != 0) return Error{"cannot set XDG_CACHE_HOME"};
+  own_cache_in_use = true;
+  return own;
 }
 
 }  // namespace zm

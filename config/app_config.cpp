@@ -22,7 +22,7 @@ AppConfig make_app_config() {
   AppConfig config;
   config.product_name = "Zelvo Meridan";
   config.version = "1.0.0";
-  config.identifier = "com.ambrelquorin.zelvomeridan";
+  config.identifier = kBundleIdentifier;
   config.app.windows.push_back(std::move(main_window));
   config.build.frontend_dist = "../dist";
   config.bundle.targets = "all";

@@ -4,6 +4,10 @@
 
 namespace zm {
 
+// The program's bundle identifier: it names the per-user data and cache
+// directories.
+inline constexpr char kBundleIdentifier[] = "com.ambrelquorin.zelvomeridan";
+
 // The compiled-in configuration of this program, built fresh on each call.
 AppConfig make_app_config();
 

@@ -8,6 +8,8 @@
 
 #include "base/fatal.h"
 #include "base/i18n.h"
+#include "base/user_dirs.h"
+#include "config/app_config.h"
 #include "integration/opener/opener_extension.h"
 #include "integration/window_state/window_state_extension.h"
 #include "shell/app/app_builder.h"
@@ -63,6 +65,9 @@ zm::Context build_context_on_big_stack() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: the cache directory is read once, by whatever asks first.
+  if (auto cache = zm::use_own_cache_dir(zm::kBundleIdentifier); !cache)
+    std::fprintf(stderr, "zelvo-meridan: keeping the cache directory it was given: %s\n", cache.error().message.c_str());
   zm::bind_translations(zm::translations_folder(zm::running_binary_path(), ZELVO_BUILD_TREE_BINARY,
                                                 ZELVO_BUILD_TREE_LOCALEDIR, ZELVO_INSTALLED_LOCALEDIR));
   zm::AppBuilder builder(argc, argv);

@@ -26,7 +26,9 @@ void decide(benchmark::State& state, const std::string& command, const std::stri
   const zm::AccessControl& access = control();
   const std::string window = "main";
   for (auto _ : state) {
-    zm::Decision decision = access.decide(command, window, window, url, url);
+    // A local page holds its secret; a remote one has none to hold.
+    const bool local_secret = url.starts_with("app:");
+    zm::Decision decision = access.decide(command, window, window, url, url, local_secret);
     benchmark::DoNotOptimize(decision);
     if (std::holds_alternative<zm::Allowed>(decision) != expect_allowed) {
       state.SkipWithError("unexpected decision");

@@ -144,7 +144,10 @@ void Application::on_bridge_message(const std::string& label, BridgeMessage mess
   // the relay in the calling frame, the top-level address from the window.
   Caller caller{label, label, std::move(message.frame_url), std::move(message.document)};
   for (const auto& window : windows_)
-    if (window->label() == label && window->web_view()) caller.top_url = window->committed_uri();
+    if (window->label() == label && window->web_view()) {
+      caller.top_url = window->committed_uri();
+      caller.local_secret = holds_local_secret(window->web_view(), message.local_secret);
+    }
   dispatcher_.dispatch_message(*this, caller, message.message,
                                [answer = std::move(answer)](const Json& id, Result<Json> result) {
                                  Json reply{{"id", id}, {"ok", result.ok()}};

@@ -36,8 +36,8 @@ PageOrigin classify_page_url(const std::string& url) {
   return PageOrigin::Local;
 }
 
-PageOrigin classify_caller(const std::string& frame_url, const std::string& top_url) {
-  if (classify_page_url(top_url) != PageOrigin::Local) return PageOrigin::Remote;
+PageOrigin classify_caller(const std::string& frame_url, const std::string& top_url, bool local_secret) {
+  if (!local_secret || classify_page_url(top_url) != PageOrigin::Local) return PageOrigin::Remote;
   return classify_page_url(frame_url);
 }
 
@@ -77,10 +77,10 @@ std::string command_not_found_message(std::string_view command) {
 
 Decision decide_access(const GrantTables& tables, std::string_view command,
                        const std::string& window_label, const std::string& webview_label,
-                       const std::string& page_url, const std::string& top_url) {
+                       const std::string& page_url, const std::string& top_url, bool local_secret) {
   if (command == kChannelFetchCommand) return Allowed{};
 
-  PageOrigin origin = classify_caller(page_url, top_url);
+  PageOrigin origin = classify_caller(page_url, top_url, local_secret);
   // The program declares no permissions for its own commands, so a local
   // page may call them unchecked; a remote page may call nothing ungranted.
   if (!command.starts_with(kPluginPrefix) && origin == PageOrigin::Local) return Allowed{};
@@ -107,9 +107,10 @@ Decision decide_access(const GrantTables& tables, std::string_view command,
 
 Decision AccessControl::decide(std::string_view command, const std::string& window_label,
                                const std::string& webview_label,
-                               const std::string& page_url, const std::string& top_url) const {
+                               const std::string& page_url, const std::string& top_url,
+                               bool local_secret) const {
   std::lock_guard lock(mutex_);
-  return decide_access(tables_, command, window_label, webview_label, page_url, top_url);
+  return decide_access(tables_, command, window_label, webview_label, page_url, top_url, local_secret);
 }
 
 }  // namespace zm

@@ -33,9 +33,12 @@ PageOrigin classify_page_url(const std::string& url);
 // process, which a compromised process can make say anything; the window's
 // top-level address is the web view's committed one, as the shell's own
 // process recorded it. A frame is local only when both are on the local app
-// origin, so no claim of a remote site's process, and no local page framed
-// by a remote one, is ever judged local.
-PageOrigin classify_caller(const std::string& frame_url, const std::string& top_url);
+// origin and the message carried the secret the shell handed to the current
+// local top document (`local_secret`): a remote page's process that is
+// still alive after the window went local knows no secret, so its claim of a
+// local frame is not believed; no local page framed by a remote one is ever
+// judged local.
+PageOrigin classify_caller(const std::string& frame_url, const std::string& top_url, bool local_secret);
 
 // The parts of a "plugin:<group>|<command>" name, split at the first "|".
 // Names without the prefix are application commands and yield nothing; a
@@ -59,10 +62,11 @@ struct Refused {
 using Decision = std::variant<Allowed, Refused>;
 
 // `page_url` is the calling frame's URL, `top_url` the window's committed
-// top-level address (see classify_caller); remote grants match `page_url`.
+// top-level address, `local_secret` whether the message held the local
+// document's secret (see classify_caller); remote grants match `page_url`.
 Decision decide_access(const GrantTables& tables, std::string_view command,
                        const std::string& window_label, const std::string& webview_label,
-                       const std::string& page_url, const std::string& top_url);
+                       const std::string& page_url, const std::string& top_url, bool local_secret);
 
 // The answers a page gets, with the name exactly as the page sent it, up to
 // kMaxEchoedNameBytes: a page may send a name of any length, and an answer
@@ -86,7 +90,7 @@ class AccessControl {
 
   Decision decide(std::string_view command, const std::string& window_label,
                   const std::string& webview_label, const std::string& page_url,
-                  const std::string& top_url) const;
+                  const std::string& top_url, bool local_secret) const;
 
   const GrantTables& tables() const { return tables_; }
 

@@ -1,8 +1,14 @@
 #include "shell/bridge/bridge.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <memory>
 
+#include "shell/bridge/access_decision.h"
 #include "shell/bridge/bridge_scripts.h"
+#include "shell/page/committed_page.h"
+#include "base/fatal.h"
 #include "base/gobject_ptr.h"
 
 namespace zm {
@@ -24,10 +30,12 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     std::string_view whole(text ? text : "");
     const size_t url_end = whole.find('\n');
     const size_t token_end = url_end == std::string_view::npos ? url_end : whole.find('\n', url_end + 1);
-    if (token_end != std::string_view::npos) {
+    const size_t secret_end = token_end == std::string_view::npos ? token_end : whole.find('\n', token_end + 1);
+    if (secret_end != std::string_view::npos) {
       message.frame_url = std::string(whole.substr(0, url_end));
       message.document = std::string(whole.substr(url_end + 1, token_end - url_end - 1));
-      message.message = std::string(whole.substr(token_end + 1));
+      message.local_secret = std::string(whole.substr(token_end + 1, secret_end - token_end - 1));
+      message.message = std::string(whole.substr(secret_end + 1));
     }
   }
   auto context = GRef<JSCContext>::retain(jsc_value_get_context(value));
@@ -61,17 +69,51 @@ void install_bridge(WebKitUserContentManager* content, BridgeHandler on_message)
 
 namespace {
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
-  if (load_event == WEBKIT_LOAD_COMMITTED) (*static_cast<std::function<void()>*>(data))();
+constexpr char kLocalSecretKey[] = "zm-local-secret";
+
+std::string draw_secret() {
+  unsigned char bytes[16];
+  // getrandom(2) through GLib's own source is not promised; the kernel's is.
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+    else if (errno != EINTR) fatal("no random bytes for a local document's secret");
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string secret;
+  for (unsigned char byte : bytes) secret += {kHex[byte >> 4], kHex[byte & 15]};
+  return secret;
 }
 
 }  // namespace
 
+void hand_out_local_secrets(WebKitWebView* web_view) {
+  CommittedPage::of(web_view).on_commit([web_view](const std::string& uri) {
+    if (classify_page_url(uri) != PageOrigin::Local) {
+      g_object_set_data(G_OBJECT(web_view), kLocalSecretKey, nullptr);
+      return;
+    }
+    auto* secret = new std::string(draw_secret());
+    g_object_set_data_full(G_OBJECT(web_view), kLocalSecretKey, secret,
+                           +[](gpointer data) { delete static_cast<std::string*>(data); });
+    run_in_bridge_world(web_view, local_secret_script(*secret));
+  });
+}
+
+bool holds_local_secret(WebKitWebView* web_view, const std::string& claimed) {
+  const auto* secret = static_cast<const std::string*>(g_object_get_data(G_OBJECT(web_view), kLocalSecretKey));
+  if (!secret || claimed.size() != secret->size()) return false;
+  // Compared in full whatever differs first: the time taken says nothing of it.
+  unsigned char differs = 0;
+  for (size_t i = 0; i < claimed.size(); ++i) differs |= static_cast<unsigned char>(claimed[i] ^ (*secret)[i]);
+  return differs == 0;
+}
+
 void watch_documents(WebKitWebView* web_view, std::function<void()> on_new_document) {
-  g_signal_connect_data(
-      web_view, "load-changed", G_CALLBACK(on_load_changed),
-      new std::function<void()>(std::move(on_new_document)),
-      [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
+  CommittedPage::of(web_view).on_commit([on_new_document = std::move(on_new_document)](const std::string&) {
+    on_new_document();
+  });
 }
 
 void run_in_bridge_world(WebKitWebView* web_view, const std::string& script) {

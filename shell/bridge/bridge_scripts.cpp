@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/bridge/access_decision.h"
 #include "shell/bridge/bridge_message.h"
 
 namespace zm {
@@ -15,6 +16,11 @@ namespace {
 #define ZM_EVENT "__zelvo_bridge_event__"
 // Defined by the relay in our world only: hands an event to its document.
 #define ZM_DELIVER "__zelvoDeliverEvent"
+// Defined by the relay in our world only: a local top document's secret
+// arrives through the first, and its local frames wait for it through the
+// second.
+#define ZM_TAKE_SECRET "__zelvoTakeLocalSecret"
+#define ZM_WITH_SECRET "__zelvoWithLocalSecret"
 
 }  // namespace
 
@@ -97,20 +103,53 @@ const std::string& bridge_relay_script() {
   const documentToken = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
   const answer = (detail) =>
     window.dispatchEvent(new CustomEvent(')js" ZM_RESPONSE R"js(', { detail }));
+  // A local top document's messages wait for the secret the shell hands it
+  // once it has committed; a bounded number of them, and the rest go without
+  // it (and get a remote page's answer).
+  let localSecret = '';
+  const waiting = [];
+  const waitLimit = 256;
+  const defineHidden = (name, value) => Object.defineProperty(window, name, {
+    value, enumerable: false, writable: false, configurable: false,
+  });
+  defineHidden(')js" ZM_TAKE_SECRET R"js(', (secret) => {
+    if (localSecret !== '' || window !== window.top || typeof secret !== 'string') return;
+    localSecret = secret;
+    for (const send of waiting.splice(0)) send(localSecret);
+  });
+  defineHidden(')js" ZM_WITH_SECRET R"js(', (send) => {
+    if (localSecret !== '') send(localSecret);
+    else if (window.location.protocol === ')js" + std::string(kLocalScheme) + R"js(:' && waiting.length < waitLimit)
+      waiting.push(send);
+    else send('');
+  });
+  // Only a frame of the local origin asks its top document, in this world,
+  // for the secret; any other frame sends none.
+  const withSecret = (send) => {
+    if (window.location.protocol !== ')js" + std::string(kLocalScheme) + R"js(:') return send('');
+    let ask;
+    try { ask = window.top[')js" ZM_WITH_SECRET R"js(']; } catch (_) { ask = undefined; }
+    if (typeof ask !== 'function') return send('');
+    ask(send);
+  };
   window.addEventListener(')js" ZM_REQUEST R"js(', (event) => {
     const detail = event.detail;
     if (typeof detail !== 'string') return;
     const href = window.location.href;
     // A length in UTF-16 units is never more than the UTF-8 bytes the host
     // counts, so nothing refused here would have passed there.
+    // The local secret, of a fixed length, is not counted here or there.
     if (href.length + documentToken.length + detail.length + 2 > limit) {
       const head = /^\{"id":(\d{1,16})[,}]/.exec(detail.slice(0, 24));
       if (head) answer('{"id":' + head[1] + ',"ok":false,"error":' + JSON.stringify(tooLarge) + '}');
       return;
     }
-    // One string: the frame's URL, the document's token and the page's
-    // message, divided by line feeds, which neither of the first two holds.
-    handler.postMessage(href + '\n' + documentToken + '\n' + detail).then(answer, () => {});
+    // One string: the frame's URL, the document's token, the local secret
+    // and the page's message, divided by line feeds, which none of the first
+    // three holds.
+    withSecret((secret) => {
+      handler.postMessage(href + '\n' + documentToken + '\n' + secret + '\n' + detail).then(answer, () => {});
+    });
   });
   Object.defineProperty(window, ')js" ZM_DELIVER R"js(', {
     value: (token, detail) => {
@@ -121,6 +160,10 @@ const std::string& bridge_relay_script() {
   });
 })();)js";
   return script;
+}
+
+std::string local_secret_script(const std::string& secret) {
+  return "window." ZM_TAKE_SECRET "(" + nlohmann::json(secret).dump() + ");";
 }
 
 std::string event_delivery_script(const std::string& document, const std::string& message_json) {

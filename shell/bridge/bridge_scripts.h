@@ -22,4 +22,8 @@ const std::string& bridge_relay_script();
 // document whose token is `document` receives it.
 std::string event_delivery_script(const std::string& document, const std::string& message_json);
 
+// Script run in kBridgeWorld of a local top-level document to hand it its
+// secret (see hand_out_local_secrets); the first one it gets is kept.
+std::string local_secret_script(const std::string& secret);
+
 }  // namespace zm

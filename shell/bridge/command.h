@@ -38,6 +38,9 @@ struct Caller {
   // The web view's committed top-level address, as the shell's own process
   // recorded it when the engine committed the load; never from the page.
   std::string top_url;
+  // The message carried the secret the shell handed to the current local
+  // top-level document (see classify_caller).
+  bool local_secret = false;
 };
 
 // The scope that the grants allowing this invocation carry: the lists of the

@@ -99,7 +99,7 @@ void append(std::vector<Json>& to, const std::vector<Json>& from) { to.insert(to
 Result<Dispatcher::Route> Dispatcher::route(const Caller& caller, const Invocation& invocation) const {
   const Decision decision =
       access_.decide(invocation.command, caller.window_label, caller.webview_label, caller.url,
-                     caller.top_url);
+                     caller.top_url, caller.local_secret);
   if (auto* refused = std::get_if<Refused>(&decision)) return Error{refused->message};
   const GrantTables& tables = access_.tables();
   CommandScope scope;
@@ -167,7 +167,7 @@ void Dispatcher::dispatch_message(AppHandle& app, const Caller& caller, std::str
   // not a string is judged by its JSON text, which no grant names.
   const Decision decision =
       access_.decide(head.command_text, caller.window_label, caller.webview_label, caller.url,
-                     caller.top_url);
+                     caller.top_url, caller.local_secret);
   if (std::holds_alternative<Refused>(decision))
     return settle(Error{refusal_message(head.command_text)});
   if (!head.command)

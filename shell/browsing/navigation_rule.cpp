@@ -15,20 +15,38 @@ SchemeClass classify_scheme(const std::string& url) {
   return SchemeClass::External;
 }
 
+namespace {
+
+// The web origin a target counts as: a blob's is the origin it was made in;
+// about: and data: documents have none of a page's.
+std::optional<std::string> target_origin(const std::string& url) {
+  if (url.starts_with("blob:")) return web_origin_of(url.substr(5));
+  return web_origin_of(url);
+}
+
+}  // namespace
+
+std::string rule_address(const std::string& committed_url, const std::string& replaced_rule_address) {
+  if (classify_scheme(committed_url) == SchemeClass::Engine) return replaced_rule_address;
+  return committed_url;
+}
+
 TopNavigationVerdict decide_top_navigation(const TopNavigation& navigation) {
-  if (navigation.redirect || navigation.history) return TopNavigationVerdict::Allow;
-  // Only web pages can pass for another site; the engine's documents, files
-  // and the local app origin keep the rules they have.
-  if (classify_scheme(navigation.target_url) != SchemeClass::Web) return TopNavigationVerdict::Allow;
+  if (navigation.history || navigation.shell_load) return TopNavigationVerdict::Allow;
+  // Files, the local app origin and other schemes keep the rules they have.
+  const SchemeClass target = classify_scheme(navigation.target_url);
+  if (target != SchemeClass::Web && target != SchemeClass::Engine) return TopNavigationVerdict::Allow;
+  // A javascript: address runs in the document that is there; it replaces nothing.
+  if (navigation.target_url.starts_with("javascript:")) return TopNavigationVerdict::Allow;
   // The program's own pages (the local app origin, which hands over to the
   // workspace by script) are not web pages anyone could take over.
-  if (classify_scheme(navigation.committed_url) != SchemeClass::Web) return TopNavigationVerdict::Allow;
-  const auto current = web_origin_of(navigation.committed_url);
-  // Nothing committed yet (the first load, about:blank): there is no page
-  // for anyone to take over.
+  if (classify_scheme(navigation.rule_url) != SchemeClass::Web) return TopNavigationVerdict::Allow;
+  const auto current = web_origin_of(navigation.rule_url);
+  // Nothing committed yet (the first load): there is no page for anyone to
+  // take over.
   if (!current) return TopNavigationVerdict::Allow;
-  if (web_origin_of(navigation.target_url) == current) return TopNavigationVerdict::Allow;
-  if (navigation.user_gesture) return TopNavigationVerdict::Allow;
+  if (target_origin(navigation.target_url) == current) return TopNavigationVerdict::Allow;
+  if (navigation.user_gesture || navigation.top_alone) return TopNavigationVerdict::Allow;
   // A referrer of any other scheme (the local app origin's pages) is never
   // the web page's own origin.
   if (!navigation.referrer.empty() && web_origin_of(navigation.referrer) == current)

@@ -15,17 +15,29 @@ enum class SchemeClass {
 
 SchemeClass classify_scheme(const std::string& url);
 
-// A top-level navigation of a window's page, as the engine reports it.
+// The address a top document counts as for the navigation rule: its own
+// committed address, except that an engine document (about:blank, data:,
+// blob:) keeps the address of the document it replaced, so that a page
+// cannot step out of the rule through a blank page and on from there.
+std::string rule_address(const std::string& committed_url, const std::string& replaced_rule_address);
+
+// A top-level navigation of a window's page, as the engine reports it. A
+// redirect is judged as the navigation that started the chain: the engine
+// keeps that one's referrer on every hop, and the gesture is the chain's.
 struct TopNavigation {
-  std::string committed_url;  // the page on display: the engine's committed address
-  std::string target_url;     // where the navigation goes
+  std::string rule_url;    // the page on display, as rule_address gives it
+  std::string target_url;  // where the navigation (or this hop of it) goes
   // The request's Referer header: the address of the document that started
   // the navigation (or only its origin), or empty when its referrer policy
   // sends none.
   std::string referrer;
-  bool user_gesture = false;  // the engine says a user gesture started it
-  bool redirect = false;      // the server redirected an accepted navigation
+  bool user_gesture = false;  // the engine says a user gesture started it, and the program had real input
   bool history = false;       // back, forward or reload: the user's own
+  bool shell_load = false;    // part of a load the shell itself started
+  // Nothing but the top document itself (or a frame of its own origin)
+  // can have started it: no frame of another origin has started in the top
+  // document since it committed, and no pop-up is open.
+  bool top_alone = false;
 };
 
 enum class TopNavigationVerdict { Allow, Refuse };
@@ -34,14 +46,15 @@ enum class TopNavigationVerdict { Allow, Refuse };
 // a cross-origin frame (or another window, such as a pop-up through
 // window.opener) navigate the top document only with a user gesture. The
 // engine's navigation action names neither the frame nor the window that
-// started it, so the rule rests on what it does report: without a gesture,
-// a navigation that leaves the top document's origin is allowed only when
-// its referrer is of that origin, that is when the top document itself (or a
-// frame of its own origin) started it. A document of another origin cannot
-// send that referrer; a top document whose referrer policy sends none must
-// navigate away with a gesture. Only navigations from an http(s) page to
-// an http(s) address are judged: the engine's own documents, files and the
-// local app origin keep the rules they have.
+// started it, so the rule rests on what the shell's process knows: without a
+// gesture, a navigation that leaves the top document's origin is allowed
+// when the top document is alone (nothing of another origin could have
+// started it), or when its referrer is of that origin, that is when the top
+// document itself (or a frame of its own origin) started it: a document of
+// another origin cannot send that referrer. Only a web page's navigations
+// are judged, to web addresses and to the engine's documents (about:blank,
+// data:, blob: of another origin); files and the local app origin keep the
+// rules they have.
 TopNavigationVerdict decide_top_navigation(const TopNavigation& navigation);
 
 // The transient activation a real input event (a button press or a key
@@ -66,6 +79,10 @@ class UserActivation {
   bool consume(Clock::time_point now);
   // Forgets every unspent input.
   void clear() { unspent_ = 0; }
+  // Whether there was input less than `window` before `now`, spent or not.
+  bool input_within(Clock::time_point now, std::chrono::milliseconds window) const {
+    return last_input_ != Clock::time_point{} && now >= last_input_ && now - last_input_ < window;
+  }
 
  private:
   unsigned capacity_ = 1;

@@ -37,7 +37,16 @@ NoticeLine::NoticeLine(GtkBox* box, GtkWidget* above, Text text, guint seconds)
   gtk_widget_show(label);
   gtk_widget_set_no_show_all(bar_, TRUE);
   if (AtkObject* accessible = gtk_widget_get_accessible(bar_)) atk_object_set_name(accessible, text.name.c_str());
-  g_signal_connect_swapped(bar_, "response", G_CALLBACK(+[](NoticeLine* self) { self->hide(); }), this);
+  g_signal_connect(bar_, "response", G_CALLBACK(+[](GtkInfoBar*, int response, gpointer data) {
+                     auto* self = static_cast<NoticeLine*>(data);
+                     self->hide();
+                     if (response > 0 && static_cast<size_t>(response) <= self->actions_.size()) {
+                       // A copy: the action may end this line.
+                       const std::function<void()> run = self->actions_[response - 1];
+                       run();
+                     }
+                   }),
+                   this);
 
   int position = 0;
   gtk_container_child_get(GTK_CONTAINER(box), above, "position", &position, nullptr);
@@ -50,6 +59,15 @@ NoticeLine::~NoticeLine() {
   // on screen for a page that is gone.
   hide();
   g_signal_handlers_disconnect_by_data(bar_, this);
+}
+
+void NoticeLine::add_action(const std::string& label, const std::string& name, std::function<void()> run) {
+  actions_.push_back(std::move(run));
+  GtkWidget* button = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), label.c_str(), static_cast<int>(actions_.size()));
+  if (AtkObject* accessible = gtk_widget_get_accessible(button)) atk_object_set_name(accessible, name.c_str());
+  // Before the close button, which the line added first.
+  GtkWidget* area = gtk_info_bar_get_action_area(GTK_INFO_BAR(bar_));
+  gtk_box_reorder_child(GTK_BOX(area), button, static_cast<int>(actions_.size()) - 1);
 }
 
 void NoticeLine::show() {

@@ -2,7 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/gobject_ptr.h"
 #include "shell/browsing/notice_text.h"
@@ -24,11 +26,17 @@ class NoticeLine {
   NoticeLine(const NoticeLine&) = delete;
   NoticeLine& operator=(const NoticeLine&) = delete;
 
+  // A button on the line, before its close button, that hides the line and
+  // runs `run`. `name` is what a screen reader calls it.
+  void add_action(const std::string& label, const std::string& name, std::function<void()> run);
+
   void show();
   void hide();
+  bool shown() const { return gtk_widget_get_visible(bar_); }
 
  private:
   GtkWidget* bar_;  // owned by the box
+  std::vector<std::function<void()>> actions_;  // by response id, from 1
   GRef<GtkWidget> bar_ref_;  // keeps it readable when the box went first
   std::string line_;
   guint seconds_;

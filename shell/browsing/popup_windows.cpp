@@ -221,6 +221,9 @@ WebKitWebView* PopupWindows::create(WebKitWebView* opener, WebKitNavigationActio
   // The engine's default white stays behind pages that paint no background
   // of their own: pop-ups show other sites, drawn for a light page.
   guard_popup_permissions(view, notification_origins_);
+  // Its bridge refuses everything; a local page in it still gets its
+  // secret, so its calls are answered rather than left waiting for one.
+  hand_out_local_secrets(view);
   GtkWidget* packed = WebViewBehaviour::attach(view, options_, *this, ViewRole::Popup);
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(opener));
   auto site = site_identity(request.target_url, false);

@@ -121,7 +121,7 @@ std::string foreign_window_title(const std::string& page_title, const std::strin
   }
   if (clean.empty()) return shown_site;
   if (cut) clean += "…";
-  return clean + " — " + shown_site;
+  return shown_site + " — " + clean;
 }
 
 }  // namespace zm

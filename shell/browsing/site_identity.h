@@ -38,10 +38,11 @@ std::string display_host(const std::string& ascii_host);
 // and never count.
 bool outside_workspace(const std::string& committed_url, const std::string& workspace_origin);
 
-// The title of a window showing another site's page: the page's title, with
-// characters that could reorder or hide text removed and cut to a length
-// that leaves the site in view, followed by the site; the site alone when the
-// page has no title.
+// The title of a window showing another site's page: the site first, where no
+// page can reach it, then the page's title with characters that could reorder
+// or hide text removed and cut to a bounded length; the site alone when the
+// page has no title. (With the site last, a page titled "Dashboard — <the
+// workspace>" would read as the workspace's own.)
 std::string foreign_window_title(const std::string& page_title, const std::string& shown_site);
 
 }  // namespace zm

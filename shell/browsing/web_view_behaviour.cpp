@@ -12,10 +12,13 @@
 #include "shell/browsing/context_menu.h"
 #include "shell/browsing/error_page.h"
 #include "shell/browsing/page_dispatch.h"
+#include "shell/browsing/popup_rule.h"
 #include "shell/browsing/popup_windows.h"
 #include "shell/browsing/shortcut_keys.h"
 #include "shell/browsing/site_identity.h"
 #include "shell/browsing/spell_languages.h"
+#include "shell/bridge/bridge_scripts.h"
+#include "shell/page/committed_page.h"
 
 namespace zm {
 namespace {
@@ -75,6 +78,23 @@ UserActivation& program_activation() {
 // loop leaves no more than this behind.
 constexpr std::size_t kMaxRefusedTop = 8;
 
+// How long after the user's input a redirect chain still counts as the
+// navigation the input started: sign-in chains take a few hops and servers
+// take their time.
+constexpr std::chrono::seconds kRedirectGestureWindow{10};
+
+// Reports, from the bridge's own world, the origin of every frame document
+// that starts below the top one: the page cannot see or stop it, and it runs
+// before any of the frame's own script, so the report reaches the shell
+// before anything that frame does.
+constexpr char kFrameReporter[] = "zelvoFrameOrigin";
+constexpr char kFrameReportScript[] = R"js((() => {
+  if (window === window.top) return;
+  let origin = 'null';
+  try { origin = String(window.location.origin); } catch (_) {}
+  window.webkit.messageHandlers.zelvoFrameOrigin.postMessage(origin);
+})();)js";
+
 // The shown part of a page that is not on the web: a pop-up on about:blank
 // or a data: document still says what it is.
 SiteIdentity identity_of_other(const std::string& uri) {
@@ -119,7 +139,7 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  commit_token_ = CommittedPage::of(view).on_commit([this](const std::string&) { page_committed(); });
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), this);
   // After the engine's own handler: that one stops every key it sends to the
   // page and lets it through only when the page did not handle it. Keys and
@@ -134,6 +154,8 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
   g_signal_connect(view, "print", G_CALLBACK(on_print), this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "notify::title", G_CALLBACK(on_title), this);
+  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsiveness), this);
+  if (role_ == ViewRole::Described) watch_frames();
   g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
   if (options_.start_notice && role_ == ViewRole::Described) {
     // Stays until dismissed: what it asks of the user takes longer than a glance.
@@ -144,12 +166,16 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
 
 WebViewBehaviour::~WebViewBehaviour() {
   *alive_ = false;
+  if (unresponsive_timer_) g_source_remove(unresponsive_timer_);
+  unresponsive_line_.reset();
   crash_notice_.reset();
   start_notice_.reset();
   find_bar_.reset();
   origin_bar_.reset();
   scheme_notice_.reset();
   g_signal_handlers_disconnect_by_data(view_, this);
+  if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
+  CommittedPage::of(view_).forget(commit_token_);
 }
 
 void WebViewBehaviour::show_crash_notice() {
@@ -168,6 +194,58 @@ void WebViewBehaviour::hide_crash_notice() {
 }
 
 void WebViewBehaviour::on_destroy(GtkWidget*, gpointer self) { delete static_cast<WebViewBehaviour*>(self); }
+
+// The engine says a web process is unresponsive once it has not answered
+// for a few seconds; a page stuck that long may still come back, so the line
+// waits a little longer before it asks the user.
+constexpr guint kUnresponsiveGraceSeconds = 5;
+
+void WebViewBehaviour::on_responsiveness(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* self = static_cast<WebViewBehaviour*>(data);
+  if (webkit_web_view_get_is_web_process_responsive(view)) {
+    if (self->unresponsive_timer_) g_source_remove(self->unresponsive_timer_);
+    self->unresponsive_timer_ = 0;
+    if (self->unresponsive_line_) self->unresponsive_line_->hide();
+    return;
+  }
+  self->watch_responsiveness(kUnresponsiveGraceSeconds);
+}
+
+void WebViewBehaviour::watch_responsiveness(guint seconds) {
+  if (unresponsive_timer_) g_source_remove(unresponsive_timer_);
+  unresponsive_timer_ = g_timeout_add_seconds(seconds, +[](gpointer data) -> gboolean {
+    auto* self = static_cast<WebViewBehaviour*>(data);
+    self->unresponsive_timer_ = 0;
+    if (webkit_web_view_get_is_web_process_responsive(self->view_)) return G_SOURCE_REMOVE;
+    if (!self->unresponsive_line_) {
+      self->unresponsive_line_ = std::make_unique<NoticeLine>(
+          self->box_, GTK_WIDGET(self->overlay_),
+          NoticeLine::Text{_("This page is not responding"), _("The page is not responding"),
+                           _("You can wait for it, or reload it: anything you had typed into it may be lost.")},
+          0);
+      // Waiting asks again after the same grace, should the page still be stuck.
+      self->unresponsive_line_->add_action(_("Wait"), _("Wait for the page"), [self] {
+        self->watch_responsiveness(kUnresponsiveGraceSeconds);
+      });
+      self->unresponsive_line_->add_action(_("Reload"), _("Reload the page"), [self] { self->reload_unresponsive(); });
+    }
+    self->unresponsive_line_->show();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void WebViewBehaviour::reload_unresponsive() {
+  if (unresponsive_timer_) g_source_remove(unresponsive_timer_);
+  unresponsive_timer_ = 0;
+  if (unresponsive_line_) unresponsive_line_->hide();
+  // The stuck process would never carry out a reload: it is ended, and the
+  // page loaded again in a new one.
+  const std::string address = committed();
+  webkit_web_view_terminate_web_process(view_);
+  if (address.empty()) return;
+  CommittedPage::of(view_).shell_starts_load();
+  webkit_web_view_load_uri(view_, address.c_str());
+}
 
 void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& message, const std::string& address) {
   trouble_loading_ = address;
@@ -217,6 +295,7 @@ void WebViewBehaviour::on_process_terminated(WebKitWebView* view, WebKitWebProce
     // The page comes back at once, beneath a notice line that says what
     // happened; the notice outlives the reload so it can be read.
     self->show_crash_notice();
+    CommittedPage::of(view).shell_starts_load();
     webkit_web_view_load_uri(view, address.c_str());
     return;
   }
@@ -224,17 +303,45 @@ void WebViewBehaviour::on_process_terminated(WebKitWebView* view, WebKitWebProce
   self->show_trouble(PageTrouble::ProcessEndedAgain, process_end_text(reason), address);
 }
 
-void WebViewBehaviour::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto* self = static_cast<WebViewBehaviour*>(data);
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    const char* uri = webkit_web_view_get_uri(view);
-    self->committed_ = uri ? uri : "";
-    self->refused_top_.clear();
-    self->show_site();
-    self->trouble_shown_ = std::move(self->trouble_loading_);
-    self->trouble_loading_.clear();
-  }
+void WebViewBehaviour::watch_frames() {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
+      kFrameReportScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, kFrameReporter, kBridgeWorld);
+  g_signal_connect(content, (std::string("script-message-received::") + kFrameReporter).c_str(),
+                   G_CALLBACK(on_frame_origin), this);
+  content_ = GRef<WebKitUserContentManager>::retain(content);
 }
+
+void WebViewBehaviour::on_frame_origin(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+  auto* self = static_cast<WebViewBehaviour*>(data);
+  if (self->foreign_frame_) return;
+  g_autofree gchar* origin = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  // Anything unreadable counts as another origin's: trust is never assumed.
+  const auto reported = origin ? web_origin_of(std::string(origin) + "/") : std::nullopt;
+  self->foreign_frame_ = !reported || reported != web_origin_of(self->rule_url_);
+}
+
+void WebViewBehaviour::page_committed() {
+  // The engine asks for no decision on the response of its own documents
+  // (about:blank): one the rule refused commits all the same, and is taken
+  // back at once, to the page it replaced.
+  const bool refused_blank = classify_scheme(committed()) == SchemeClass::Engine &&
+                             std::ranges::find(refused_top_, committed()) != refused_top_.end();
+  if (refused_blank && webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
+  rule_url_ = rule_address(committed(), rule_url_);
+  // The frames that were there went with the document; the new one's report
+  // as they start.
+  foreign_frame_ = false;
+  refused_top_.clear();
+  show_site();
+  trouble_shown_ = std::move(trouble_loading_);
+  trouble_loading_.clear();
+}
+
+const std::string& WebViewBehaviour::committed() const { return CommittedPage::of(view_).uri(); }
 
 // Before the engine: every key, and again each key the page left alone.
 gboolean WebViewBehaviour::on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
@@ -242,7 +349,12 @@ gboolean WebViewBehaviour::on_key(GtkWidget* widget, GdkEventKey* event, gpointe
   auto* view = WEBKIT_WEB_VIEW(widget);
   enable_spell_checking(webkit_web_view_get_context(view));
   const auto action = shortcut_for(chord_of(event));
-  if (action != ShortcutAction::Back && action != ShortcutAction::Forward) return FALSE;
+  if (action != ShortcutAction::Back && action != ShortcutAction::Forward) {
+    // A page that does not respond never hands a key back: the shell's own
+    // keys are taken before the engine then.
+    if (action == ShortcutAction::Nothing || webkit_web_view_get_is_web_process_responsive(view)) return FALSE;
+    return static_cast<WebViewBehaviour*>(data)->run_shortcut(action);
+  }
   const bool back = action == ShortcutAction::Back;
   dispatch_alt_arrow(view, back, [back](WebKitWebView* target) {
     if (back && webkit_web_view_can_go_back(target)) webkit_web_view_go_back(target);
@@ -284,6 +396,11 @@ bool WebViewBehaviour::run_shortcut(ShortcutAction action) {
   switch (action) {
     case ShortcutAction::Reload:
     case ShortcutAction::HardReload:
+      if (!webkit_web_view_get_is_web_process_responsive(view_)) {
+        reload_unresponsive();
+        return true;
+      }
+      CommittedPage::of(view_).shell_starts_load();
       // The engine would reload a trouble page from its own copy; the user
       // means the address that failed.
       if (!trouble_shown_.empty()) webkit_web_view_load_uri(view_, trouble_shown_.c_str());
@@ -356,15 +473,15 @@ gboolean WebViewBehaviour::on_input(GtkWidget*, GdkEvent* event, gpointer data) 
 }
 
 void WebViewBehaviour::show_site() {
-  std::optional<SiteIdentity> site = site_identity(committed_, false);
+  std::optional<SiteIdentity> site = site_identity(committed(), false);
   bool foreign = role_ == ViewRole::Popup;
   if (role_ == ViewRole::Described)
-    foreign = !options_.workspace_origin.empty() && outside_workspace(committed_, options_.workspace_origin);
+    foreign = !options_.workspace_origin.empty() && outside_workspace(committed(), options_.workspace_origin);
   if (foreign && site) {
     GTlsCertificate* certificate = nullptr;
     GTlsCertificateFlags errors{};
     const bool tls_valid = webkit_web_view_get_tls_info(view_, &certificate, &errors) && certificate && errors == 0;
-    site = site_identity(committed_, tls_valid);
+    site = site_identity(committed(), tls_valid);
   }
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
   GtkWindow* window = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
@@ -379,7 +496,7 @@ void WebViewBehaviour::show_site() {
     return;
   }
   if (!origin_bar_) origin_bar_ = std::make_unique<OriginBar>(box_);
-  origin_bar_->show(site ? *site : identity_of_other(committed_));
+  origin_bar_->show(site ? *site : identity_of_other(committed()));
   update_title();
 }
 
@@ -387,8 +504,8 @@ void WebViewBehaviour::update_title() {
   if (!foreign_) return;
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
   if (!GTK_IS_WINDOW(toplevel)) return;
-  auto site = site_identity(committed_, false);
-  const std::string shown = site ? site->shown : identity_of_other(committed_).shown;
+  auto site = site_identity(committed(), false);
+  const std::string shown = site ? site->shown : identity_of_other(committed()).shown;
   const char* title = webkit_web_view_get_title(view_);
   gtk_window_set_title(GTK_WINDOW(toplevel), foreign_window_title(title ? title : "", shown).c_str());
 }
@@ -418,17 +535,25 @@ void WebViewBehaviour::note_top_navigation(const std::string& uri, WebKitNavigat
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
   const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
-  TopNavigation navigation{committed_, uri, referrer ? referrer : "",
-                           webkit_navigation_action_is_user_gesture(action) &&
-                               program_activation().active(UserActivation::Clock::now()),
-                           // A redirect continues an accepted navigation, unless
-                           // a refused one is under way: then it is judged by
-                           // its own referrer and gesture, which are those of
-                           // the navigation it continues, so a page cannot
-                           // escape the guard through a redirecting address.
-                           webkit_navigation_action_is_redirect(action) && refused_top_.empty(),
-                           type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
-                               type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED};
+  const auto now = UserActivation::Clock::now();
+  const bool redirect = webkit_navigation_action_is_redirect(action);
+  // A redirect is judged as the navigation that started its chain: the
+  // engine keeps that one's referrer and gesture on every hop, and the
+  // program's input may be a little older by the last hop.
+  const bool input = redirect ? program_activation().input_within(now, kRedirectGestureWindow)
+                              : program_activation().active(now);
+  TopNavigation navigation;
+  navigation.rule_url = rule_url_;
+  navigation.target_url = uri;
+  navigation.referrer = referrer ? referrer : "";
+  navigation.user_gesture = webkit_navigation_action_is_user_gesture(action) && input;
+  navigation.history = type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
+                       type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+  navigation.shell_load = CommittedPage::of(view_).shell_load_under_way() && (redirect || type == WEBKIT_NAVIGATION_TYPE_OTHER);
+  // Only what this process saw: no frame of another origin started in the
+  // document, and no pop-up (whose page could reach this one as its opener)
+  // is open.
+  navigation.top_alone = !foreign_frame_ && popups_.open_count() == 0;
   if (decide_top_navigation(navigation) == TopNavigationVerdict::Allow) return;
   if (refused_top_.size() >= kMaxRefusedTop) refused_top_.erase(refused_top_.begin());
   refused_top_.push_back(uri);

@@ -55,10 +55,17 @@ class WebViewBehaviour {
   void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address);
   void show_crash_notice();
   void hide_crash_notice();
+  void watch_responsiveness(guint seconds);
+  void reload_unresponsive();
   bool run_shortcut(ShortcutAction action);
   void open_find_bar();
   void print(PrintRequest request, WebKitPrintOperation* operation);
   void show_site();
+  void page_committed();
+  void watch_frames();
+  // The main frame's committed address, as the engine reported it to this
+  // process; empty before the first commit.
+  const std::string& committed() const;
   void update_title();
   bool take_external_link(const std::string& uri, WebKitNavigationAction* action);
   void note_top_navigation(const std::string& uri, WebKitNavigationAction* action);
@@ -67,7 +74,6 @@ class WebViewBehaviour {
   static gboolean on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags errors,
                                 gpointer self);
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_unhandled_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
@@ -79,6 +85,8 @@ class WebViewBehaviour {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_title(WebKitWebView*, GParamSpec*, gpointer self);
+  static void on_responsiveness(WebKitWebView*, GParamSpec*, gpointer self);
+  static void on_frame_origin(WebKitUserContentManager*, JSCValue* value, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
 
   WebKitWebView* view_;
@@ -101,10 +109,14 @@ class WebViewBehaviour {
   std::unique_ptr<FindBar> find_bar_;  // made when first asked for
   std::unique_ptr<OriginBar> origin_bar_;  // made when a page of another site first shows
   std::unique_ptr<SchemeNotice> scheme_notice_;  // made when first needed
-  // The main frame's committed address, as the engine reported it when it
-  // committed; empty before the first commit.
-  std::string committed_;
-  // Whether the window shows a page of another site, and the window's own
+  std::unique_ptr<NoticeLine> unresponsive_line_;  // made when a page first stops responding
+  guint unresponsive_timer_ = 0;  // the grace before the line, while the page does not respond
+  unsigned commit_token_ = 0;
+  // The address the navigation rule judges for (rule_address of the committed
+  // one), and whether a frame of another origin has started in that document.
+  std::string rule_url_;
+  bool foreign_frame_ = false;
+  GRef<WebKitUserContentManager> content_;  // the view's, once frames are watched  // Whether the window shows a page of another site, and the window's own
   // title from before, given back when the page is the workspace's again.
   bool foreign_ = false;
   std::string home_title_;

@@ -11,6 +11,7 @@
 #include "shell/downloads/desktop_files.h"
 #include "shell/downloads/download_files.h"
 #include "shell/downloads/download_name.h"
+#include "shell/page/committed_page.h"
 
 namespace zm {
 namespace {
@@ -73,7 +74,8 @@ void DownloadTracker::attach(WebKitWebView* view, WebKitWebContext* context) {
   tracker->context_ = GRef<WebKitWebContext>::retain(context);
   g_signal_connect(context, "download-started", G_CALLBACK(on_started), tracker);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), tracker);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), tracker);
+  tracker->commit_token_ =
+      CommittedPage::of(view).on_commit([tracker](const std::string& uri) { tracker->page_committed(uri); });
   // Presses the program itself received: what a download's gesture is
   // weighed against. Never handled here, only counted.
   g_signal_connect(view, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
@@ -101,6 +103,7 @@ void DownloadTracker::view_destroyed() {
   *alive_ = false;
   g_signal_handlers_disconnect_by_data(context_.get(), this);
   g_signal_handlers_disconnect_by_data(view_, this);
+  CommittedPage::of(view_).forget(commit_token_);
   if (window_) g_signal_handlers_disconnect_by_data(window_, this);
   if (dialog_) gtk_widget_destroy(dialog_);
   // Downloads still running go with the window: nothing half-written stays in
@@ -509,14 +512,11 @@ gboolean DownloadTracker::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
   return FALSE;
 }
 
-void DownloadTracker::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* self = static_cast<DownloadTracker*>(data);
-  const char* uri = webkit_web_view_get_uri(view);
-  self->gate_.page_committed(web_origin_of(uri ? uri : "").value_or(uri ? uri : ""));
+void DownloadTracker::page_committed(const std::string& uri) {
+  gate_.page_committed(web_origin_of(uri).value_or(uri));
   // A question about the page that went away is no longer the user's to answer.
-  self->held_.clear();
-  if (self->bar_) self->bar_->drop_question();
+  held_.clear();
+  if (bar_) bar_->drop_question();
 }
 
 void DownloadTracker::on_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {

@@ -86,12 +86,12 @@ class DownloadTracker {
   void remove_row(int row);
   bool reserved_by_other(const Download& self, const std::string& name) const;
   void watch_window();
+  void page_committed(const std::string& uri);
   bool confirm_close();
   void cancel_all();
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
 
   static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
@@ -105,6 +105,7 @@ class DownloadTracker {
   std::unique_ptr<DownloadBar> bar_;  // made when the first download starts
   std::map<WebKitDownload*, Download> downloads_;
   DownloadGate gate_;
+  unsigned commit_token_ = 0;  // its listener of the view's committed page
   // Addresses the page navigated to lately, with whether the engine saw a
   // user gesture for the navigation: a download that one becomes inherits it.
   struct Navigation {

@@ -1,5 +1,7 @@
 #include "shell/permissions/permission_guard.h"
 
+#include "shell/page/committed_page.h"
+
 namespace zm {
 namespace {
 
@@ -22,12 +24,10 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   return TRUE;
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) {
-  auto* guard = static_cast<ViewGuard*>(data);
-  // Until a new document commits, the one on display is the one that asks.
-  if (load_event != WEBKIT_LOAD_COMMITTED) return;
-  const char* uri = webkit_web_view_get_uri(view);
-  guard->page_may_notify = uri && may_notify(guard->granted, uri);
+// Until a new document commits, the one on display is the one that asks.
+void watch_committed(WebKitWebView* view, ViewGuard* guard) {
+  CommittedPage::of(view).on_commit(
+      [guard](const std::string& uri) { guard->page_may_notify = may_notify(guard->granted, uri); });
 }
 
 void grant_notifications(WebKitWebContext* context, const std::vector<NotificationOrigin>& origins) {
@@ -60,7 +60,7 @@ void guard_popup_permissions(WebKitWebView* view, const std::vector<Notification
   auto* guard = new ViewGuard{notification_origins};
   g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), guard,
                         +[](gpointer data, GClosure*) { delete static_cast<ViewGuard*>(data); }, GConnectFlags(0));
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), guard);
+  watch_committed(view, guard);
   g_signal_connect(view, "show-notification", G_CALLBACK(+[](WebKitWebView*, WebKitNotification* notification,
                                                              gpointer) -> gboolean {
                      // Closed at once, so the page hears of it and keeps nothing open.
@@ -75,8 +75,9 @@ void guard_permissions(WebKitWebView* view, WebKitWebContext* context,
   auto* guard = new ViewGuard{notification_origins};
   g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), guard,
                         +[](gpointer data, GClosure*) { delete static_cast<ViewGuard*>(data); }, GConnectFlags(0));
-  // Owned by the handler above; both handlers go when the view is finalized.
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), guard);
+  // Owned by the handler above, which goes when the view is finalized, as the
+  // record of the committed page does.
+  watch_committed(view, guard);
   // The grant reaches web processes when they start; the context asks for it
   // before each one. The list is the context's to keep, freed with it.
   auto* origins = new std::vector<NotificationOrigin>(notification_origins);

@@ -134,6 +134,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
                                             context.get(), "user-content-manager",
                                             content.get(), nullptr));
   apply_settings(view, definition, options.rendering);
+  if (options.bridge) hand_out_local_secrets(view);
   if (options.assets) register_app_scheme(view, *options.assets, options.origin_of);
   // The window that takes the view over handles its button events.
   install_side_button_relay(content.get());

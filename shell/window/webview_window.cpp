@@ -1,5 +1,7 @@
 #include "shell/window/webview_window.h"
 
+#include "shell/page/committed_page.h"
+
 #include <algorithm>
 #include <cmath>
 #include <climits>
@@ -158,7 +160,6 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
                    self.get());
   // Before the window's own window-state handler, which reads its state.
   self->fullscreen_ = std::make_unique<FullscreenHold>(window, web_view);
-  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), self.get());
   // A page that closes its own window loses its web view; the native window
   // stays open, empty, until the user closes it.
   g_signal_connect(web_view, "close", G_CALLBACK(on_page_close), self.get());
@@ -204,7 +205,9 @@ void WebViewWindow::present_and_load() {
     gtk_widget_show(GTK_WIDGET(window_));
     if (definition.focus) gtk_window_present(window_);
   }
-  if (web_view_) webkit_web_view_load_uri(web_view_, definition.url.c_str());
+  if (!web_view_) return;
+  CommittedPage::of(web_view_).shell_starts_load();
+  webkit_web_view_load_uri(web_view_, definition.url.c_str());
 }
 
 int WebViewWindow::scale() const {
@@ -343,13 +346,8 @@ gboolean WebViewWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data
   return FALSE;
 }
 
-void WebViewWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  // At the commit the view's address is the new document's own; before it,
-  // during a provisional load, it already names a document that does not
-  // exist yet.
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  const char* uri = webkit_web_view_get_uri(view);
-  static_cast<WebViewWindow*>(data)->committed_uri_ = uri ? uri : "";
+std::string WebViewWindow::committed_uri() const {
+  return web_view_ ? CommittedPage::of(web_view_).uri() : std::string();
 }
 
 PhysicalSize WebViewWindow::current_size() const {

@@ -65,7 +65,7 @@ class WebViewWindow final : public Window, public std::enable_shared_from_this<W
   // The address of the document the web view's main frame last committed,
   // as the engine told this process (not the web process): what the bridge
   // judges every frame of the window within. Empty before the first commit.
-  const std::string& committed_uri() const { return committed_uri_; }
+  std::string committed_uri() const;
 
   // Shows the window as its definition says and navigates to its URL.
   void present_and_load();
@@ -141,7 +141,6 @@ class WebViewWindow final : public Window, public std::enable_shared_from_this<W
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_side_button(GtkWidget*, GdkEventButton*, gpointer self);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_page_close(WebKitWebView*, gpointer self);
   // Holds a close of `way` until the fullscreen transition is over; a way
   // already held is not held twice.
@@ -157,7 +156,6 @@ class WebViewWindow final : public Window, public std::enable_shared_from_this<W
   WebKitWebView* web_view_ = nullptr;  // owned by the window; nulled when it goes
   GtkWidget* menu_box_ = nullptr;    // owned by the window; nulled when it goes
   GtkWidget* content_ = nullptr;     // what the window packs: the view or its outermost wrapper
-  std::string committed_uri_;
   int last_scale_ = 1;
 
   // GTK has no maximizable or minimizable switch of its own; the window keeps

@@ -34,12 +34,14 @@ struct DecisionCase {
   Expect expect;
   // The window's committed top-level address; empty: the frame is the top.
   std::string top = {};
+  // The message held the secret of the window's local document.
+  bool local_secret = true;
 };
 
 void check(const GrantTables& tables, const DecisionCase& c) {
   SCOPED_TRACE(c.name);
   const std::string& top = c.top.empty() ? c.url : c.top;
-  Decision decision = decide_access(tables, c.command, c.window, c.webview, c.url, top);
+  Decision decision = decide_access(tables, c.command, c.window, c.webview, c.url, top, c.local_secret);
   if (c.expect.refusal) {
     ASSERT_TRUE(std::holds_alternative<Refused>(decision));
     EXPECT_EQ(std::get<Refused>(decision).message, *c.expect.refusal);
@@ -138,6 +140,12 @@ TEST(AccessDecision, FramesAreJudgedWithinTheirWindowsTopLevelAddress) {
        refused("plugin:window|title"), "about:blank"},
       {"top on a look-alike origin", "plugin:window|title", "main", "main", kFallbackPage,
        refused("plugin:window|title"), "app://localhost.example/index.html"},
+      // A process that claims the local page's frame but holds no secret: a
+      // remote page's process still alive after the window went local.
+      {"a local claim without the secret", "plugin:window|title", "main", "main", kFallbackPage,
+       refused("plugin:window|title"), kFallbackPage, false},
+      {"an application command without the secret", "greet", "main", "main", kFallbackPage,
+       refused("greet"), kFallbackPage, false},
   };
   for (const DecisionCase& c : cases) check(program_tables(), c);
 }
@@ -145,14 +153,14 @@ TEST(AccessDecision, FramesAreJudgedWithinTheirWindowsTopLevelAddress) {
 TEST(AccessDecision, AllowedCarriesTheMatchingEntriesOfTheTables) {
   const GrantTables& tables = program_tables();
   Decision decision =
-      decide_access(tables, "plugin:window|title", "main", "main", kFallbackPage, kFallbackPage);
+      decide_access(tables, "plugin:window|title", "main", "main", kFallbackPage, kFallbackPage, true);
   ASSERT_TRUE(std::holds_alternative<Allowed>(decision));
   const auto& entries = std::get<Allowed>(decision).entries;
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0], &tables.grants.at("plugin:window|title")[0]);
 
   Decision skipped = decide_access(tables, std::string(kChannelFetchCommand), "main", "main",
-                                   kWorkspacePage, kWorkspacePage);
+                                   kWorkspacePage, kWorkspacePage, false);
   ASSERT_TRUE(std::holds_alternative<Allowed>(skipped));
   EXPECT_TRUE(std::get<Allowed>(skipped).entries.empty());
 }
@@ -325,9 +333,9 @@ TEST(AccessControl, DecidesConsistentlyFromManyThreads) {
     threads.emplace_back([&control, &mismatches, t] {
       for (int i = 0; i < 500; ++i) {
         Decision allowed = control.decide("plugin:window|title", "main", "main", kFallbackPage,
-                                          kFallbackPage);
+                                          kFallbackPage, true);
         Decision refused = control.decide("plugin:window|title", "main", "main", kWorkspacePage,
-                                          kWorkspacePage);
+                                          kWorkspacePage, false);
         if (!std::holds_alternative<Allowed>(allowed) ||
             std::get<Allowed>(allowed).entries.size() != 1 ||
             !std::holds_alternative<Refused>(refused) ||

@@ -30,7 +30,9 @@
 //                               relay in the bridge's world that stands for a
 //                               compromised web process: it passes on what a
 //                               page dispatches as "__zelvo_test_forged_request__"
-//                               claiming the frame URL app://localhost/probe.html,
+//                               claiming the frame URL app://localhost/probe.html
+//                               (with the local secret where its frame's own relay
+//                               would find it, none elsewhere),
 //                               and hands the answer back as
 //                               "__zelvo_test_forged_response__".
 //   ZELVO_TEST_APP_PERMISSIONS  comma-separated permission references, as in
@@ -174,8 +176,14 @@ const std::string& forged_relay_script() {
   static const std::string script = std::string(R"js((() => {
   const handler = window.webkit.messageHandlers.)js") + zm::kBridgeHandler + R"js(;
   window.addEventListener('__zelvo_test_forged_request__', (event) => {
-    handler.postMessage('app://localhost/probe.html\n' + 'f'.repeat(32) + '\n' + event.detail).then(
-        (answer) => window.dispatchEvent(new CustomEvent('__zelvo_test_forged_response__', {detail: answer})));
+    // With the local secret wherever the real relay of this frame would
+    // find it: the top document's, when that is reachable in this world.
+    const post = (secret) =>
+      handler.postMessage('app://localhost/probe.html\n' + 'f'.repeat(32) + '\n' + secret + '\n' + event.detail).then(
+          (answer) => window.dispatchEvent(new CustomEvent('__zelvo_test_forged_response__', {detail: answer})));
+    let ask;
+    try { ask = window.top.__zelvoWithLocalSecret; } catch (_) { ask = undefined; }
+    if (typeof ask === 'function') ask(post); else post('');
   });
 })();)js";
   return script;

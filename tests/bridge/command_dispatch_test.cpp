@@ -103,7 +103,7 @@ class DispatcherTest : public ::testing::Test {
     std::optional<Result<Json>> answer;
     std::thread::id answered_on;
     Invocation invocation{1, command, std::move(args), {}};
-    dispatcher_.dispatch(app_, Caller{window, window, url, "", url}, std::move(invocation), [&](Result<Json> result) {
+    dispatcher_.dispatch(app_, Caller{window, window, url, "", url, true}, std::move(invocation), [&](Result<Json> result) {
       answered_on = std::this_thread::get_id();
       answer.emplace(std::move(result));
     });
@@ -122,7 +122,7 @@ class DispatcherTest : public ::testing::Test {
   // Hands a raw message to the bridge as a page of `url` sent it.
   Answer send(std::string_view message, const std::string& url, const std::string& window = "main") {
     std::optional<Answer> answer;
-    dispatcher_.dispatch_message(app_, Caller{window, window, url, "doc", url}, message,
+    dispatcher_.dispatch_message(app_, Caller{window, window, url, "doc", url, true}, message,
                                  [&](const Json& id, Result<Json> result) {
                                    EXPECT_FALSE(answer.has_value()) << "answered twice";
                                    answer.emplace(Answer{id, std::move(result)});

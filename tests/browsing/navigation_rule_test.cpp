@@ -52,8 +52,30 @@ TEST(NavigationRule, TopNavigation) {
       {"a foreign frame with a gesture", {home, "https://evil.test/phish", "https://evil.test/frame", true},
        V::Allow},
       {"to the local app origin: its own rules", {home, "app://localhost/", ""}, V::Allow},
-      {"a server redirect", {home, "https://evil.test/", "", false, true}, V::Allow},
-      {"back, forward or reload", {home, "https://evil.test/", "", false, false, true}, V::Allow},
+      {"back, forward or reload", {home, "https://evil.test/", "", false, true}, V::Allow},
+      // A redirect hop is judged as the navigation that started the chain.
+      {"the workspace's open redirect, started by a foreign frame",
+       {home, "https://evil.test/", "https://evil.test/frame"}, V::Refuse},
+      {"a redirect of the page's own navigation", {home, "https://idp.example/", "https://workspace.test/"},
+       V::Allow},
+      {"a redirect of a load the shell started", {home, "https://idp.example/", "", false, false, true}, V::Allow},
+      // The top document alone could have started it: its own navigation,
+      // whatever its referrer policy.
+      {"no referrer, the top document alone", {home, "https://idp.example/", "", false, false, false, true},
+       V::Allow},
+      {"no referrer, a foreign frame in the page", {home, "https://idp.example/", ""}, V::Refuse},
+      // The engine's documents are another origin's as well.
+      {"a foreign window blanks the page", {home, "about:blank", "https://evil.test/"}, V::Refuse},
+      {"a foreign frame loads a data: page", {home, "data:text/html,x", ""}, V::Refuse},
+      {"the page opens its own blob", {home, "blob:https://workspace.test/1", ""}, V::Allow},
+      {"another origin's blob", {home, "blob:https://evil.test/1", ""}, V::Refuse},
+      {"the page blanks itself, alone", {home, "about:blank", "", false, false, false, true}, V::Allow},
+      {"a javascript: address replaces nothing", {home, "javascript:void(0)", ""}, V::Allow},
+      // A blank top document keeps the origin it replaced: the second step
+      // is judged too.
+      {"the second step from a blank page", {rule_address("about:blank", home), "https://evil.test/",
+                                             "https://evil.test/"},
+       V::Refuse},
       {"leaving a foreign page by script", {"https://evil.test/", "https://other.test/", "https://evil.test/"},
        V::Allow},
       {"the local app origin hands over to the workspace", {"app://localhost/index.html",
@@ -64,6 +86,16 @@ TEST(NavigationRule, TopNavigation) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(decide_top_navigation(c.navigation), c.verdict);
   }
+}
+
+TEST(NavigationRule, RuleAddress) {
+  const char* home = "https://workspace.test/dashboard";
+  EXPECT_EQ(rule_address("https://idp.example/", home), "https://idp.example/");
+  EXPECT_EQ(rule_address("about:blank", home), home);
+  EXPECT_EQ(rule_address("data:text/html,x", home), home);
+  EXPECT_EQ(rule_address("blob:https://evil.test/1", home), home);
+  EXPECT_EQ(rule_address("about:blank", ""), "") << "the view's first document";
+  EXPECT_EQ(rule_address("app://localhost/index.html", home), "app://localhost/index.html");
 }
 
 TEST(NavigationRule, ActivationLastsASecondAndIsSpentOnce) {

@@ -98,18 +98,20 @@ TEST(SiteIdentity, ForeignWindowTitle) {
     const char* title;
   };
   const Case cases[] = {
-      {"page title then site", "Sign in", "Sign in — idp.example"},
+      {"site then page title", "Sign in", "idp.example — Sign in"},
+      {"a title imitating the workspace cannot end the title",
+       "Dashboard — workspace.example", "idp.example — Dashboard — workspace.example"},
       {"no title: the site alone", "", "idp.example"},
       {"only spaces: the site alone", "  \t ", "idp.example"},
-      {"runs of space fold", "  Sign \n in  ", "Sign in — idp.example"},
-      {"a right-to-left override is dropped", "Sign in\u202e elpmaxe", "Sign in elpmaxe — idp.example"},
+      {"runs of space fold", "  Sign \n in  ", "idp.example — Sign in"},
+      {"a right-to-left override is dropped", "Sign in\u202e elpmaxe", "idp.example — Sign in elpmaxe"},
       {"a long title is cut, the site stays", std::string(200, 'x'), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string title = foreign_window_title(c.page_title, "idp.example");
     if (c.title) EXPECT_EQ(title, c.title);
-    else EXPECT_EQ(title, std::string(80, 'x') + "… — idp.example");
+    else EXPECT_EQ(title, "idp.example — " + std::string(80, 'x') + "…");
   }
 }
 

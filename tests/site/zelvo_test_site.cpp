@@ -104,6 +104,15 @@ class Site {
       soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, "/dashboard");
       return;
     }
+    if (path == "/redir") {
+      // An open redirect, as sites have them (a sign-in's "next" address):
+      // to wherever ?to= says.
+      g_autoptr(GHashTable) fields = soup_form_decode(std::string(raw_query).c_str());
+      const char* to = static_cast<const char*>(g_hash_table_lookup(fields, "to"));
+      if (!to) return answer_text(msg, SOUP_STATUS_BAD_REQUEST, "no ?to=\n");
+      soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, to);
+      return;
+    }
     if (auto rule = options_.delays.find(std::string(path)); rule != options_.delays.end()) {
       return answer_later(msg, std::string(path), rule->second);
     }

@@ -1,8 +1,9 @@
 """A frame is local only when its window's top-level document, as the shell's
-own process knows it, is on the local app origin too: a local page framed by a
+own process knows it, is on the local app origin too, and its message holds
+the secret the shell handed that local document: a local page framed by a
 remote one is refused, and so is a web process that claims the local origin
-for a frame of a remote page; a local page's own local frames keep their
-commands."""
+for a frame of a remote page, or a claim without the secret under a local
+page; a local page's own local frames keep their commands."""
 
 import json
 import unittest
@@ -96,6 +97,28 @@ class FramesWithinTheirWindow(unittest.TestCase):
             probe = s.wait_report(event("framed-probe"))["report"]
             self.assertEqual(probe["results"], [{"cmd": "plugin:window|title", "ok": False,
                                                  "error": ACL.format("plugin:window|title")}])
+            s.close(window)
+            self.assertEqual(app.wait_exit(), 0)
+
+    def test_forged_local_claim_of_a_remote_frame_under_a_local_page_is_refused(self):
+        # A remote frame's document shares the local page's process and
+        # claims the local origin for itself, as a compromised process could:
+        # it holds no secret of the local document, so it gets a remote
+        # page's answer, while the local page itself is answered.
+        scenario = """\
+            (() => {
+              const frame = document.createElement('iframe');
+              frame.src = zmProbe.site + '/forger';
+              document.body.appendChild(frame);
+            })();
+            """
+        with Session(pages={"forge.js": FORGE, "forger.html": REMOTE_FORGER, "frame-forger.js": scenario}) as s:
+            app, window = launch(s, probe_url(s.site_url, calls=[["plugin:window|title", {}]],
+                                              script="/frame-forger.js"), forged_relay=True)
+            answer = s.wait_report(event("forged"), after=0)["report"]["answer"]
+            self.assertEqual((answer["ok"], answer.get("error")), (False, ACL.format("plugin:window|title")))
+            probe = s.wait_report(event("probe"), after=0)["report"]
+            self.assertEqual(probe["results"], [{"cmd": "plugin:window|title", "ok": True, "value": TITLE}])
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 

@@ -1,6 +1,7 @@
 """When the web content process ends abnormally, the window says so and loads
 the page again by itself, once; a second end soon after leaves the notice
-with a Reload button instead of looping."""
+with a Reload button instead of looping. A page that stops responding gets a
+line that says so, and the shell's own keys still reach the window."""
 
 import os
 import signal
@@ -67,6 +68,47 @@ class CrashRecoveryTest(unittest.TestCase):
             s.key("Return")
             s.wait_report(event("load", page="/dashboard"))
             self.assertTrue(app.running())
+
+
+# Spins its web process for good after a click.
+HANGING_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>spinner</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }</style>
+    <script src="/report.js"></script></head><body><script>
+      addEventListener('click', function () {
+        zmReport('spinning').then(function () { for (;;) {} });
+      });
+    </script></body></html>
+    """
+
+
+class UnresponsivePageTest(unittest.TestCase):
+    def test_a_spinning_page_gets_the_line_and_the_shells_keys_still_reload_it(self):
+        with Session(pages={"dashboard.html": HANGING_PAGE}) as s:
+            app, window, _ = s.start()
+            top = s.settled_geometry(window)
+            s.click(*(int(v) for v in top.centre))
+            s.wait_report(event("spinning"))
+            spinning = s.web_processes(app)
+            # Input the page never answers is how the engine finds it stuck.
+            s.key("a")
+
+            def line_shown():
+                shot = s.screenshot()
+                return shot.pixel(top.x + 4, top.y + 2) == NOTICE_LINE and any(
+                    shot.pixel(x, top.y + y) == NOTICE_TEXT
+                    for y in range(0, 40) for x in range(top.x, top.x + top.width, 3))
+
+            wait_until(line_shown, 30, "the line that the page is not responding", interval=0.5)
+            # F5 goes to the stuck page first, and would never come back.
+            s.mark()
+            s.key("F5")
+            s.wait_report(event("load", page="/dashboard"), timeout=30)
+            self.assertFalse(set(spinning) & set(s.web_processes(app)), "the stuck process was ended")
+            wait_until(lambda: not line_shown(), 10, "the line to go once the page answers again", interval=0.5)
+            s.close(window)
+            self.assertEqual(app.wait_exit(), 0)
 
 
 if __name__ == "__main__":

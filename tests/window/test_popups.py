@@ -107,7 +107,7 @@ class PopupTest(unittest.TestCase):
             self.assertEqual(stayed["href"], f"{s.site_url}/popup")
 
             popup = app.wait_other_window(main, "the pop-up window")
-            wait_until(lambda: s.title(popup) == f"Pop-up page — 127.0.0.1:{s.site_port}", 10,
+            wait_until(lambda: s.title(popup) == f"127.0.0.1:{s.site_port} — Pop-up page", 10,
                        "the pop-up titled by its page and its site")
             self.assertEqual(s.title(main), "Zelvo Meridan")
             size = s.settled_geometry(popup).size

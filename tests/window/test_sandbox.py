@@ -1,5 +1,6 @@
 """Web content runs confined: in the engine's bubblewrap sandbox, where it
-sees none of the user's files, and in a process of its own for another site.
+sees none of the user's files (other programs' caches included), and in a
+process of its own for another site.
 Where the sandbox cannot be set up the window says so and nothing is loaded;
 the shell's own files are the user's alone, whatever the umask."""
 
@@ -18,11 +19,13 @@ MARKER_TEXT = "private to the user"
 class ConfinementTest(unittest.TestCase):
     def test_web_content_sees_none_of_the_users_files(self):
         with Session() as s:
+            # Another program's cache (thumbnails of the user's pictures, say).
             markers = [s.home / "marker-in-home", s.app_config_dir / "marker-beside-geometry",
-                       s.app_data_dir / "marker-in-web-data"]
+                       s.app_data_dir / "marker-in-web-data", s.cache_home / "thumbnails" / "marker-in-other-cache"]
             for marker in markers:
                 marker.parent.mkdir(parents=True, exist_ok=True)
                 marker.write_text(MARKER_TEXT)
+            own_cache = s.cache_home / "com.ambrelquorin.zelvomeridan"
             app, window, _ = s.start()
 
             pids = wait_until(lambda: s.web_processes(app), 10, "a web content process of the shell")
@@ -34,9 +37,14 @@ class ConfinementTest(unittest.TestCase):
                                     f"web process {pid} shares the shell's mount namespace")
                 for marker in markers:
                     self.assertFalse(in_view_of(pid, marker).exists(), f"web process {pid} sees {marker}")
+                self.assertTrue(in_view_of(pid, own_cache).is_dir(), "the program's own cache is the web process's")
 
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
+            # The program's processes keep their caches in its own folder,
+            # the user's alone, and write nothing beside other programs'.
+            self.assertEqual(oct(own_cache.stat().st_mode & 0o7777), oct(0o700))
+            self.assertEqual(sorted(p.name for p in s.cache_home.iterdir()), sorted([own_cache.name, "thumbnails"]))
 
 
 # Another site: plain http on "localhost", a registrable domain of its own

@@ -74,7 +74,7 @@ class SiteTest(unittest.TestCase):
             g = s.settled_geometry(main)
             s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
             s.wait_report(event("load", page="/phish"), after=0)
-            wait_until(lambda: s.title(main) == f"Sign in — 127.0.0.1:{port}", 10, "the title to name the site")
+            wait_until(lambda: s.title(main) == f"127.0.0.1:{port} — Sign in", 10, "the title to name the site")
             wait_until(lambda: self.bar_shown(s, main), 10, "the origin bar")
 
             # The find bar opens below the origin bar, never over it.
@@ -118,7 +118,7 @@ class SiteTest(unittest.TestCase):
             s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
             s.wait_report(event("load", page="/third-party"), after=0)
             popup = app.wait_other_window(main, "the pop-up")
-            wait_until(lambda: s.title(popup) == f"Provider — 127.0.0.1:{port}", 10, "the pop-up's title")
+            wait_until(lambda: s.title(popup) == f"127.0.0.1:{port} — Provider", 10, "the pop-up's title")
             transient = s._x("xprop", "-id", str(popup), "WM_TRANSIENT_FOR")
             self.assertIn(hex(main), transient, "transient for main")
             p = s.settled_geometry(popup)
@@ -130,7 +130,7 @@ class SiteTest(unittest.TestCase):
 
             s.click(int(cx), int(cy))
             s.wait_report(event("load", page="/phish"), after=0)
-            wait_until(lambda: s.title(main) == f"Sign in — 127.0.0.1:{port}", 10, "main to name the site")
+            wait_until(lambda: s.title(main) == f"127.0.0.1:{port} — Sign in", 10, "main to name the site")
             wait_until(lambda: self.bar_shown(s, main), 10, "main's origin bar")
             s.close(main)
             self.assertEqual(app.wait_exit(), 0)
@@ -382,15 +382,11 @@ class FullscreenCloseTest(unittest.TestCase):
             self.assertFalse(stored["fullscreen"])
             self.assertEqual((stored["width"], stored["height"]), before.size)
 
-    def test_closing_while_the_page_enters_fullscreen(self):
-        for run in range(self.RUNS):
-            with self.subTest(run=run):
-                self.run_case(page_closes=False)
-
-    def test_page_that_enters_fullscreen_and_closes_itself(self):
-        for run in range(self.RUNS):
-            with self.subTest(run=run):
-                self.run_case(page_closes=True)
+    def test_closing_while_the_page_enters_fullscreen_by_the_user_or_the_page(self):
+        for page_closes in (False, True):
+            for run in range(self.RUNS):
+                with self.subTest(page_closes=page_closes, run=run):
+                    self.run_case(page_closes)
 
 
 

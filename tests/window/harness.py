@@ -12,6 +12,10 @@ Standard library only (Debian's /usr/bin/python3). Every process a session
 starts is ended when the session ends, also when the test failed; on a failure
 the session prints what the processes wrote so that the CTest log explains it.
 
+A session that ends without a failure still fails the test when a program it
+launched logged a theme parsing error: GTK dropped a rule of the shell's CSS,
+a fault the test's own checks may not see.
+
 The build passes its paths in the environment:
   ZELVO_BINARY        the shell binary
   ZELVO_TEST_APP      the test app (tests/app), default: beside the shell binary
@@ -68,11 +72,34 @@ SITE_BINARY = Path(_setting("ZELVO_TEST_SITE", _REPO / "build" / "zelvo-test-sit
 CERT = Path(_setting("ZELVO_TEST_CERT", _REPO / "build" / "test-cert" / "cert.pem"))
 KEY = Path(_setting("ZELVO_TEST_KEY", CERT.parent / "key.pem"))
 SITE_PORT = int(_setting("ZELVO_TEST_SITE_PORT", "47443"))
+# A desktop in German: the translations, and the locale's number format (a
+# decimal comma), which the toolkit's CSS must never see. scripts/install-deps
+# generates the locale.
+GERMAN_LOCALE = "de_DE.UTF-8"
+GERMAN = {"LANGUAGE": "de", "LC_ALL": GERMAN_LOCALE, "LANG": GERMAN_LOCALE}
 CLIPBOARD_TEXT = Path(_setting("ZELVO_CLIPBOARD_TEXT", BINARY.parent / "tests" / "window" / "zelvo-clipboard-text"))
 
 
 class HarnessError(AssertionError):
     """Something the rig needed did not happen in time; fails the test."""
+
+
+# GTK's report of CSS it could not read; the rule it is in is dropped.
+_THEME_PARSING_ERROR = re.compile(r"Theme parsing error")
+
+
+def unexpected_log_lines(text):
+    """The lines of `text` that report a theme parsing error."""
+    return [line for line in text.splitlines() if _THEME_PARSING_ERROR.search(line)]
+
+
+def require_locale(name):
+    """Fails the test unless the C library has locale `name`: without it a program silently runs in
+    the C locale, and a test of the locale would pass without testing it."""
+    wanted = name.lower().replace("-", "")
+    have = subprocess.run(["locale", "-a"], capture_output=True, text=True, check=True).stdout.split()
+    if wanted not in {entry.lower().replace("-", "") for entry in have}:
+        raise HarnessError(f"locale {name} is not generated (scripts/install-deps generates it)")
 
 
 def wait_until(probe, timeout, what, interval=0.05):
@@ -292,6 +319,11 @@ class Session:
         self._report_cursor = 0
         self._display_lock = None
 
+    def unexpected_log(self):
+        """Each launched program's stderr lines that end the test as a failure, as "pid N: line"."""
+        return [f"pid {app.pid}: {line}" for app in self.apps
+                for line in unexpected_log_lines(app.stderr())]
+
     # -- lifecycle ---------------------------------------------------------
 
     def __enter__(self):
@@ -325,7 +357,13 @@ class Session:
         return self
 
     def __exit__(self, exc_type, exc, tb):
-        if exc_type is not None and not issubclass(exc_type, unittest.SkipTest):
+        unexpected = []
+        if exc_type is None:
+            # Everything the programs will write, their ending included.
+            for app in reversed(self.apps):
+                app.stop()
+            unexpected = self.unexpected_log()
+        if unexpected or (exc_type is not None and not issubclass(exc_type, unittest.SkipTest)):
             # Diagnostics must never keep the processes below from being stopped.
             try:
                 self._print_diagnostics()
@@ -348,6 +386,8 @@ class Session:
             print(f"session directory kept: {self.root}", file=sys.stderr)
         else:
             shutil.rmtree(self.root, ignore_errors=True)
+        if unexpected:
+            raise HarnessError("the program logged what the test did not expect:\n" + "\n".join(unexpected))
         return False
 
     def _dir(self, name):

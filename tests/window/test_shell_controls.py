@@ -3,7 +3,9 @@ downloads area takes its own room below the page, can be cleared and closed;
 a close request with a running download asks first; downloads without a
 gesture are let through once per page load and then asked about; error pages
 have a way back; the find bar counts "3 of 6"; every control is named and
-reached with Tab; German comes with a German desktop.
+reached with Tab; German comes with a German desktop, and in a German locale,
+whose numbers have a decimal comma, the toolkit still reads every colour the
+shell gives it (the harness fails a session on any theme parsing error).
 
 The shell runs with its accessibility bridge on, on the session's own
 accessibility bus: the AT-SPI tree (atspi_dump.py, python3-pyatspi) both
@@ -20,7 +22,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import Session, event, wait_until
+from harness import GERMAN, Session, event, require_locale, wait_until
 from test_desktop_app import hidden_files, steer_downloads, visible_files
 
 HERE = Path(__file__).resolve().parent
@@ -403,10 +405,10 @@ class AccessibilityTest(unittest.TestCase):
             self.assertEqual(wanted - reached, set(), "controls Tab never reached")
 
 
-GERMAN = {"LANGUAGE": "de", "LANG": "C.UTF-8"}
-
-
 class GermanTest(unittest.TestCase):
+    def setUp(self):
+        require_locale(GERMAN["LC_ALL"])
+
     def test_german_desktop_gets_german_texts(self):
         with Session(site=False) as s:
             app = s.launch(env=GERMAN)

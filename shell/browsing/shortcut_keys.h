@@ -49,7 +49,12 @@ struct KeyChord {
   bool super = false;
 };
 
-ShortcutAction shortcut_for(KeyChord chord);
+// Whether the zoom keys (Ctrl+plus, Ctrl+minus, Ctrl+0) and Ctrl+scroll zoom
+// the window's page. A window's description can turn them off; the keys and
+// the wheel are then the page's alone, as any other key it is given.
+enum class ZoomKeys { Enabled, Disabled };
+
+ShortcutAction shortcut_for(KeyChord chord, ZoomKeys zoom);
 
 // The zoom levels the keys and Ctrl+scroll step through, as browsers do:
 // from 30 % to 300 %. A level between two steps goes to the next one in the

@@ -241,7 +241,7 @@ gboolean WebViewBehaviour::on_key(GtkWidget* widget, GdkEventKey* event, gpointe
   on_input(widget, reinterpret_cast<GdkEvent*>(event), data);
   auto* view = WEBKIT_WEB_VIEW(widget);
   enable_spell_checking(webkit_web_view_get_context(view));
-  const auto action = shortcut_for(chord_of(event));
+  const auto action = shortcut_for(chord_of(event), static_cast<WebViewBehaviour*>(data)->options_.zoom_keys);
   if (action != ShortcutAction::Back && action != ShortcutAction::Forward) return FALSE;
   const bool back = action == ShortcutAction::Back;
   dispatch_alt_arrow(view, back, [back](WebKitWebView* target) {
@@ -252,14 +252,17 @@ gboolean WebViewBehaviour::on_key(GtkWidget* widget, GdkEventKey* event, gpointe
 }
 
 gboolean WebViewBehaviour::on_unhandled_key(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto action = shortcut_for(chord_of(event));
+  auto* self = static_cast<WebViewBehaviour*>(data);
+  auto action = shortcut_for(chord_of(event), self->options_.zoom_keys);
   if (action == ShortcutAction::Nothing) return FALSE;
-  return static_cast<WebViewBehaviour*>(data)->run_shortcut(action);
+  return self->run_shortcut(action);
 }
 
 gboolean WebViewBehaviour::on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer data) {
-  if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
   auto* self = static_cast<WebViewBehaviour*>(data);
+  // Without zoom, Ctrl+scroll is the engine's like any other scroll: it
+  // reaches the page as a wheel event with ctrlKey and scrolls it.
+  if (!(event->state & GDK_CONTROL_MASK) || self->options_.zoom_keys == ZoomKeys::Disabled) return FALSE;
   int direction = 0;
   if (event->direction == GDK_SCROLL_UP) direction = 1;
   else if (event->direction == GDK_SCROLL_DOWN) direction = -1;

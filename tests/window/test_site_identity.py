@@ -14,7 +14,7 @@ import re
 import time
 import unittest
 
-from harness import Session, event, wait_until
+from harness import PRINT_DIALOG_WITHOUT_SYSTEM_BUS, Session, event, wait_until
 
 BAR_COLOUR = "24273A"
 FIND_BAR_COLOUR = "161824"
@@ -239,7 +239,7 @@ class PrintTest(unittest.TestCase):
         return [w for w in app.windows() if w != main]
 
     def test_print_needs_a_click_and_never_keeps_the_window_open(self):
-        with Session(pages={"dashboard.html": PRINT_LOOP}) as s:
+        with Session(pages={"dashboard.html": PRINT_LOOP}, expect_log=[PRINT_DIALOG_WITHOUT_SYSTEM_BUS]) as s:
             app, main, _ = s.start()
             s.wait_report(event("printed-unasked"), after=0)
             time.sleep(1.0)
@@ -280,7 +280,9 @@ DIALOG_PAGE = """\
 class CloseWithDialogTest(unittest.TestCase):
     def test_close_is_honoured_whatever_dialog_is_up(self):
         for mode in ("print", "file", "alert"):
-            with self.subTest(mode=mode), Session(pages={"dashboard.html": DIALOG_PAGE.replace("DIALOG_MODE", json.dumps(mode))}) as s:
+            page = DIALOG_PAGE.replace("DIALOG_MODE", json.dumps(mode))
+            with self.subTest(mode=mode), Session(pages={"dashboard.html": page},
+                                                  expect_log=[PRINT_DIALOG_WITHOUT_SYSTEM_BUS]) as s:
                 app, main, _ = s.start()
                 g = s.settled_geometry(main)
                 s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))

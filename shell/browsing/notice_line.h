@@ -10,7 +10,8 @@
 namespace zm {
 
 // One line above a page that tells the user something about it (its content
-// process ended and it was reloaded; the disk has no room for the sign-in).
+// process ended and it was reloaded; the disk has no room for the sign-in; a
+// link's scheme has no program to open it).
 // It sits in the view's box, so the page moves down rather than lying under
 // it, is announced to screen readers when shown, and leaves when dismissed
 // or, if it has a time, after that. Its widgets belong to the box.
@@ -26,9 +27,12 @@ class NoticeLine {
 
   void show();
   void hide();
+  // Says something else from now on (shown and announced at the next show()).
+  void set_text(const Text& text);
 
  private:
   GtkWidget* bar_;  // owned by the box
+  GtkWidget* label_;  // owned by the bar
   GRef<GtkWidget> bar_ref_;  // keeps it readable when the box went first
   std::string line_;
   guint seconds_;

@@ -34,7 +34,7 @@ ShortcutAction shortcut_for(KeyChord k, ZoomKeys zoom) {
     return ShortcutAction::Nothing;
   }
   if (!k.control) {
-    if (k.keysym == kEscape && !k.shift) return ShortcutAction::CloseFind;
+    if (k.keysym == kEscape && !k.shift) return ShortcutAction::CloseFindOrStop;
     return ShortcutAction::Nothing;
   }
   // Control held, no Alt. Zoom in accepts Shift: "+" is a shifted key on
@@ -43,6 +43,7 @@ ShortcutAction shortcut_for(KeyChord k, ZoomKeys zoom) {
   if (is_any(k.keysym, {kPlus, kEqual, kKpAdd})) return zooms ? ShortcutAction::ZoomIn : ShortcutAction::Nothing;
   if (k.shift) {
     if (is_any(k.keysym, {kLowerR, kUpperR})) return ShortcutAction::HardReload;
+    if (is_any(k.keysym, {kLowerY, kUpperY})) return ShortcutAction::ShowDownloads;
     return ShortcutAction::Nothing;
   }
   if (is_any(k.keysym, {kMinus, kKpSubtract})) return zooms ? ShortcutAction::ZoomOut : ShortcutAction::Nothing;

@@ -12,10 +12,10 @@
 #include "shell/browsing/crash_recovery.h"
 #include "shell/browsing/error_page.h"
 #include "shell/browsing/find_bar.h"
+#include "shell/browsing/load_progress.h"
 #include "shell/browsing/navigation_rule.h"
 #include "shell/browsing/notice_line.h"
 #include "shell/browsing/origin_bar.h"
-#include "shell/browsing/scheme_notice.h"
 #include "shell/browsing/shortcut_keys.h"
 
 namespace zm {
@@ -52,9 +52,13 @@ class WebViewBehaviour {
   WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay* overlay, const BrowsingOptions& options,
                    PopupWindows& popups, ViewRole role);
 
-  void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address);
+  void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address,
+                    LoadCause cause = LoadCause::Other);
   void show_crash_notice();
   void hide_crash_notice();
+  // Shows the error page for an HTTP error response with a declared empty
+  // body; false for any other response.
+  bool show_empty_error_response(WebKitURIResponse* response);
   bool run_shortcut(ShortcutAction action);
   void open_find_bar();
   void print(PrintRequest request, WebKitPrintOperation* operation);
@@ -91,6 +95,7 @@ class WebViewBehaviour {
   BrowsingOptions options_;
   PopupWindows& popups_;
   const ViewRole role_;
+  LoadProgress progress_;
   CrashRecovery crashes_;
   // The address whose trouble page is being loaded, and the one whose
   // trouble page is showing: reloading that page loads the address again.
@@ -100,7 +105,7 @@ class WebViewBehaviour {
   std::unique_ptr<NoticeLine> start_notice_;  // the options' start notice, when there is one
   std::unique_ptr<FindBar> find_bar_;  // made when first asked for
   std::unique_ptr<OriginBar> origin_bar_;  // made when a page of another site first shows
-  std::unique_ptr<SchemeNotice> scheme_notice_;  // made when first needed
+  std::unique_ptr<NoticeLine> scheme_notice_;  // made when a link's scheme first has no program
   // The main frame's committed address, as the engine reported it when it
   // committed; empty before the first commit.
   std::string committed_;

@@ -52,7 +52,10 @@ TEST(ShortcutKeys, Table) {
       {"Ctrl+Shift+F", k::kUpperF, kCtrlShift, A::Nothing},
       {"Ctrl+P", k::kLowerP, kCtrl, A::Print},
       {"Ctrl+Shift+P", k::kUpperP, kCtrlShift, A::Nothing},
-      {"Escape", k::kEscape, kNone, A::CloseFind},
+      {"Ctrl+Shift+Y", k::kUpperY, kCtrlShift, A::ShowDownloads},
+      {"Ctrl+Shift+y (Caps Lock)", k::kLowerY, kCtrlShift, A::ShowDownloads},
+      {"Ctrl+Y stays the page's", k::kLowerY, kCtrl, A::Nothing},
+      {"Escape", k::kEscape, kNone, A::CloseFindOrStop},
       {"Shift+Escape", k::kEscape, kShift, A::Nothing},
       {"Ctrl+Escape", k::kEscape, kCtrl, A::Nothing},
       {"Alt+Left", k::kLeft, kAlt, A::Back},
@@ -92,7 +95,7 @@ TEST(ShortcutKeys, WithZoomKeysOffNoChordZoomsAndTheOthersStay) {
       {"Ctrl+R still reloads", k::kLowerR, kCtrl, A::Reload},
       {"Ctrl+Shift+R still reloads hard", k::kUpperR, kCtrlShift, A::HardReload},
       {"Ctrl+F still finds", k::kLowerF, kCtrl, A::Find},
-      {"Escape still closes the find bar", k::kEscape, kNone, A::CloseFind},
+      {"Escape still closes the find bar", k::kEscape, kNone, A::CloseFindOrStop},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

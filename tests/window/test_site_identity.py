@@ -19,6 +19,8 @@ from harness import PRINT_DIALOG_WITHOUT_SYSTEM_BUS, Session, event, wait_until
 BAR_COLOUR = "24273A"
 FIND_BAR_COLOUR = "161824"
 PAGE_COLOUR = "0E0F16"
+# The notice lines' background (shell/browsing/notice_line.cpp).
+NOTICE_COLOUR = "3A2E14"
 
 
 def frame_page(top_target):
@@ -344,9 +346,9 @@ class OtherSchemeTest(unittest.TestCase):
             self.assertEqual(record.read_text(), "mailto:team@example.test?subject=Hello%20there\n")
             self.assertEqual(s.title(main), "Zelvo Meridan")
 
-            # No program for tel: a message over the page, which stays.
+            # No program for tel: a line of its own above the page, which stays.
             s.click(int(g.x + 3 * g.width / 4), int(g.y + g.height / 2))
-            wait_until(lambda: s.pixel(int(g.x + g.width / 2), g.y + 52) != PAGE_COLOUR, 10, "the message")
+            wait_until(lambda: s.pixel(g.x + 8, g.y + 8) == NOTICE_COLOUR, 10, "the notice line at the top")
             time.sleep(0.5)
             self.assertEqual([r for r in s.page_reports(s._report_cursor) if r.get("event") == "load"], [],
                              "the page was never replaced")

@@ -203,6 +203,7 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
   // The window's description may still turn the developer tools off where
   // the build has them.
   browsing.developer_tools = browsing_.developer_tools && definition.devtools.value_or(true);
+  browsing.zoom_keys = definition.zoom_hotkeys_enabled ? ZoomKeys::Enabled : ZoomKeys::Disabled;
   WebViewBehaviour::attach(web_view, browsing, *popups_);
   // Listeners belong to documents: when the view shows a new one, those of
   // the documents it replaced end.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/browsing/notice_text.h"
+#include "shell/browsing/shortcut_keys.h"
 
 namespace zm {
 
@@ -26,6 +27,9 @@ struct BrowsingOptions {
   // The program's home page, which every error page offers as "Go to the
   // Workspace". Empty: error pages offer no such way.
   std::string home_address;
+  // Whether the zoom keys and Ctrl+scroll zoom the page (the window
+  // description's zoomHotkeysEnabled); pop-ups keep them.
+  ZoomKeys zoom_keys = ZoomKeys::Enabled;
   // A line shown above the page from the start (the disk has no room for
   // the sign-in, say); none when empty.
   std::optional<NoticeText> start_notice;

@@ -22,6 +22,23 @@ struct Wording {
   const char* button;  // nullptr: no retry button
 };
 
+const char* cause_explanation(LoadCause cause) {
+  switch (cause) {
+    case LoadCause::Refused:
+      return _("The server refused the connection. It may be down or restarting; try again in a moment.");
+    case LoadCause::NameNotResolved:
+      return _("The server's name could not be found. Check the network connection and the address, then try "
+               "again.");
+    case LoadCause::TimedOut:
+      return _("The server took too long to answer. Check the network connection, then try again.");
+    case LoadCause::Tls:
+      return _("A secure connection to the server could not be set up. Try again later.");
+    case LoadCause::Other:
+      break;
+  }
+  return nullptr;
+}
+
 Wording wording_for(PageTrouble trouble) {
   switch (trouble) {
     case PageTrouble::Untrusted:
@@ -34,6 +51,11 @@ Wording wording_for(PageTrouble trouble) {
               _("The process that shows web pages ended unexpectedly twice within a short time, so the "
                 "page was not reloaded by itself."),
               _("Reload")};
+    case PageTrouble::HttpError:
+      return {_("Page not loaded"), _("The site sent an error instead of this page"),
+              _("The server answered with an error and sent nothing to show. Try again later, or go on "
+                "elsewhere."),
+              _("Try Again")};
     case PageTrouble::LoadFailed:
       break;
   }
@@ -69,7 +91,9 @@ constexpr const char* kStyle =
 }  // namespace
 
 std::string error_page_html(const ErrorPageText& text) {
-  const Wording words = wording_for(text.trouble);
+  Wording words = wording_for(text.trouble);
+  if (text.trouble == PageTrouble::LoadFailed)
+    if (const char* because = cause_explanation(text.cause)) words.explanation = because;
   std::string html;
   html.reserve(2048 + text.engine_message.size() + 2 * text.address.size() + text.home_address.size());
   // Translators: the language code of this translation, for the error pages' HTML.
@@ -100,6 +124,8 @@ std::string error_page_html(const ErrorPageText& text) {
   html.append("</div></main></body></html>\n");
   return html;
 }
+
+bool is_http_error(unsigned status) { return status >= 400 && status <= 599; }
 
 std::string certificate_problems_text(unsigned flags) {
   struct Problem {

@@ -10,8 +10,16 @@ namespace zm {
 enum class PageTrouble {
   LoadFailed,       // the main frame could not be loaded
   Untrusted,        // the server's certificate was refused
-  ProcessEndedAgain // the web content process ended twice soon: the user decides when to reload
+  ProcessEndedAgain, // the web content process ended twice soon: the user decides when to reload
+  HttpError          // the server answered with an error status and an empty body
 };
+
+// Whether an HTTP status is an error the server answered with (4xx, 5xx).
+bool is_http_error(unsigned status);
+
+// Why a load failed, for the common causes the page explains in the user's
+// language; the engine's own text (English) stays beside it as the detail.
+enum class LoadCause { Other, Refused, NameNotResolved, TimedOut, Tls };
 
 struct ErrorPageText {
   PageTrouble trouble = PageTrouble::LoadFailed;
@@ -19,6 +27,7 @@ struct ErrorPageText {
   std::string address;         // the address that failed or stopped
   bool can_go_back = false;    // the window has a page to go back to
   std::string home_address;    // the program's home page ("Go to the Workspace"); empty: none
+  LoadCause cause = LoadCause::Other;  // for LoadFailed
 };
 
 // A whole HTML document drawn for the dark window, with a way on: "Go Back"

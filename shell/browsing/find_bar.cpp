@@ -1,5 +1,6 @@
 #include "shell/browsing/find_bar.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/i18n.h"
@@ -11,13 +12,23 @@ namespace {
 constexpr guint kMaxCountedMatches = 1000;
 constexpr guint32 kFindOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
 
+// While the bar is open, the current match (the engine selects it) in an
+// orange no page uses for its text, beside the engine's yellow for the others:
+// a page's own, often faint, selection colour would hide it.
+constexpr const char* kCurrentMatchStyle =
+    "::selection { background-color: #ff8c00 !important; color: #000000 !important; }";
+
 constexpr const char* kBarStyle =
     ".zelvo-find-bar { background-color: #161824; border: 1px solid #232638; border-top: 0;"
     " border-radius: 0 0 8px 8px; padding: 4px 6px; }";
 
-// The count's width in characters: "999 of 1000" and the translations of
-// "No matches found" fit; longer ones are shortened rather than moving the bar.
-constexpr int kCountChars = 16;
+// The count's width in characters: the widest text it can show in the
+// user's language, so it is never cut and the bar does not move as it changes.
+int count_chars() {
+  g_autofree gchar* most = g_strdup_printf(_("%u of %u+"), 999u, kMaxCountedMatches);
+  const glong none = g_utf8_strlen(_("No matches found"), -1);
+  return int(std::max<glong>(none, g_utf8_strlen(most, -1)));
+}
 
 GtkWidget* icon_button(const char* icon, const char* name, const char* tooltip) {
   GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
@@ -49,9 +60,7 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view)
   count_ = gtk_label_new(nullptr);
   gtk_widget_set_margin_start(count_, 4);
   gtk_widget_set_margin_end(count_, 4);
-  gtk_label_set_width_chars(GTK_LABEL(count_), kCountChars);
-  gtk_label_set_max_width_chars(GTK_LABEL(count_), kCountChars);
-  gtk_label_set_ellipsize(GTK_LABEL(count_), PANGO_ELLIPSIZE_END);
+  gtk_label_set_width_chars(GTK_LABEL(count_), count_chars());
   gtk_label_set_xalign(GTK_LABEL(count_), 0.5);
   GtkWidget* previous = icon_button("go-up-symbolic", _("Previous match"), _("Previous match (Shift+Enter)"));
   GtkWidget* next = icon_button("go-down-symbolic", _("Next match"), _("Next match (Enter)"));
@@ -95,6 +104,7 @@ FindBar::~FindBar() {
   // The bar may outlive the view (a page that closed its own window leaves
   // the native window open): it must not stay on screen with nothing behind it.
   gtk_widget_hide(bar_);
+  forget_current_style();
   g_signal_handlers_disconnect_by_data(finder_, this);
   g_signal_handlers_disconnect_by_data(entry_, this);
   g_signal_handlers_disconnect_by_data(bar_, this);
@@ -103,9 +113,21 @@ FindBar::~FindBar() {
   g_list_free(buttons);
 }
 
+void FindBar::forget_current_style() {
+  if (!current_style_) return;
+  webkit_user_content_manager_remove_style_sheet(webkit_web_view_get_user_content_manager(view_), current_style_);
+  webkit_user_style_sheet_unref(current_style_);
+  current_style_ = nullptr;
+}
+
 bool FindBar::is_open() const { return gtk_widget_get_visible(bar_); }
 
 void FindBar::open() {
+  if (!current_style_) {
+    current_style_ = webkit_user_style_sheet_new(kCurrentMatchStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                 WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view_), current_style_);
+  }
   gtk_widget_show(bar_);
   gtk_widget_grab_focus(entry_);
   gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
@@ -117,6 +139,7 @@ void FindBar::close() {
   gtk_widget_hide(bar_);
   gtk_label_set_text(GTK_LABEL(count_), "");
   webkit_find_controller_search_finish(finder_);
+  forget_current_style();
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
@@ -145,7 +168,12 @@ void FindBar::show_count() {
   else
     // Translators: the current match and how many there are, e.g. "3 of 6".
     text = g_strdup_printf(_("%u of %u"), index_, total_);
+  if (g_strcmp0(gtk_label_get_text(GTK_LABEL(count_)), text) == 0) return;
   gtk_label_set_text(GTK_LABEL(count_), text);
+  // Spoken without moving the focus from the field, as the user types or steps.
+  AtkObject* accessible = gtk_widget_get_accessible(count_);
+  if (accessible && g_signal_lookup("announcement", G_OBJECT_TYPE(accessible)))
+    g_signal_emit_by_name(accessible, "announcement", text);
 }
 
 void FindBar::step(bool forward) {
@@ -160,9 +188,9 @@ void FindBar::step(bool forward) {
   stepping_ = true;
   if (forward) webkit_find_controller_search_next(finder_);
   else webkit_find_controller_search_previous(finder_);
+  // No recount here: counting matches makes the engine drop every highlight
+  // it drew. The total is the search's until the text changes.
   show_count();
-  // The page may have changed since the search: the total is counted again.
-  webkit_find_controller_count_matches(finder_, text, kFindOptions, kMaxCountedMatches);
 }
 
 void FindBar::on_changed(GtkSearchEntry* entry, gpointer self) {

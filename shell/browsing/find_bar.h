@@ -32,6 +32,7 @@ class FindBar {
   void search();
   void step(bool forward);
   void show_count();
+  void forget_current_style();
 
   static void on_changed(GtkSearchEntry*, gpointer self);
   static void on_activate(GtkEntry*, gpointer self);
@@ -57,6 +58,9 @@ class FindBar {
   guint total_ = 0;
   guint index_ = 0;
   bool stepping_ = false;  // a step's found-text reports one match, not the total
+  // The page style that marks the current match, while the bar is open; the
+  // view's content manager holds it too.
+  WebKitUserStyleSheet* current_style_ = nullptr;
 };
 
 }  // namespace zm

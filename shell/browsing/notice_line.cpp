@@ -15,7 +15,7 @@ constexpr const char* kStyle =
 }  // namespace
 
 NoticeLine::NoticeLine(GtkBox* box, GtkWidget* above, Text text, guint seconds)
-    : line_(std::move(text.line)), seconds_(seconds) {
+    : seconds_(seconds) {
   bar_ = gtk_info_bar_new();
   bar_ref_ = GRef<GtkWidget>::retain(bar_);
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), GTK_MESSAGE_WARNING);
@@ -29,14 +29,13 @@ NoticeLine::NoticeLine(GtkBox* box, GtkWidget* above, Text text, guint seconds)
   gtk_info_bar_add_action_widget(GTK_INFO_BAR(bar_), dismiss, GTK_RESPONSE_CLOSE);
   gtk_style_context_add_class(gtk_widget_get_style_context(bar_), "zm-notice-line");
   add_screen_style(GTK_WIDGET(box), kStyle);
-  GtkWidget* label = gtk_label_new(line_.c_str());
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  if (!text.detail.empty()) gtk_widget_set_tooltip_text(label, text.detail.c_str());
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), label);
-  gtk_widget_show(label);
+  label_ = gtk_label_new(nullptr);
+  gtk_label_set_line_wrap(GTK_LABEL(label_), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label_), 0);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), label_);
+  gtk_widget_show(label_);
   gtk_widget_set_no_show_all(bar_, TRUE);
-  if (AtkObject* accessible = gtk_widget_get_accessible(bar_)) atk_object_set_name(accessible, text.name.c_str());
+  set_text(text);
   g_signal_connect(bar_, "response", G_CALLBACK(+[](GtkInfoBar*, int response, gpointer data) {
                      auto* self = static_cast<NoticeLine*>(data);
                      self->hide();
@@ -83,6 +82,13 @@ void NoticeLine::show() {
     self->hide();
     return G_SOURCE_REMOVE;
   }, this);
+}
+
+void NoticeLine::set_text(const Text& text) {
+  line_ = text.line;
+  gtk_label_set_text(GTK_LABEL(label_), line_.c_str());
+  gtk_widget_set_tooltip_text(label_, text.detail.empty() ? nullptr : text.detail.c_str());
+  if (AtkObject* accessible = gtk_widget_get_accessible(bar_)) atk_object_set_name(accessible, text.name.c_str());
 }
 
 void NoticeLine::hide() {

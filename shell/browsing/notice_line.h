@@ -12,7 +12,8 @@
 namespace zm {
 
 // One line above a page that tells the user something about it (its content
-// process ended and it was reloaded; the disk has no room for the sign-in).
+// process ended and it was reloaded; the disk has no room for the sign-in; a
+// link's scheme has no program to open it).
 // It sits in the view's box, so the page moves down rather than lying under
 // it, is announced to screen readers when shown, and leaves when dismissed
 // or, if it has a time, after that. Its widgets belong to the box.
@@ -33,9 +34,12 @@ class NoticeLine {
   void show();
   void hide();
   bool shown() const { return gtk_widget_get_visible(bar_); }
+  // Says something else from now on (shown and announced at the next show()).
+  void set_text(const Text& text);
 
  private:
   GtkWidget* bar_;  // owned by the box
+  GtkWidget* label_;  // owned by the bar
   std::vector<std::function<void()>> actions_;  // by response id, from 1
   GRef<GtkWidget> bar_ref_;  // keeps it readable when the box went first
   std::string line_;

@@ -18,7 +18,7 @@ bool is_any(uint32_t keysym, std::initializer_list<uint32_t> candidates) {
 
 }  // namespace
 
-ShortcutAction shortcut_for(KeyChord k) {
+ShortcutAction shortcut_for(KeyChord k, ZoomKeys zoom) {
   using namespace keysym;
   if (k.super) return ShortcutAction::Nothing;
   // Control with Alt is AltGr on many layouts: it types characters.
@@ -34,18 +34,20 @@ ShortcutAction shortcut_for(KeyChord k) {
     return ShortcutAction::Nothing;
   }
   if (!k.control) {
-    if (k.keysym == kEscape && !k.shift) return ShortcutAction::CloseFind;
+    if (k.keysym == kEscape && !k.shift) return ShortcutAction::CloseFindOrStop;
     return ShortcutAction::Nothing;
   }
   // Control held, no Alt. Zoom in accepts Shift: "+" is a shifted key on
   // most layouts, and Ctrl+= is the same key unshifted.
-  if (is_any(k.keysym, {kPlus, kEqual, kKpAdd})) return ShortcutAction::ZoomIn;
+  const bool zooms = zoom == ZoomKeys::Enabled;
+  if (is_any(k.keysym, {kPlus, kEqual, kKpAdd})) return zooms ? ShortcutAction::ZoomIn : ShortcutAction::Nothing;
   if (k.shift) {
     if (is_any(k.keysym, {kLowerR, kUpperR})) return ShortcutAction::HardReload;
+    if (is_any(k.keysym, {kLowerY, kUpperY})) return ShortcutAction::ShowDownloads;
     return ShortcutAction::Nothing;
   }
-  if (is_any(k.keysym, {kMinus, kKpSubtract})) return ShortcutAction::ZoomOut;
-  if (is_any(k.keysym, {kZero, kKp0})) return ShortcutAction::ZoomReset;
+  if (is_any(k.keysym, {kMinus, kKpSubtract})) return zooms ? ShortcutAction::ZoomOut : ShortcutAction::Nothing;
+  if (is_any(k.keysym, {kZero, kKp0})) return zooms ? ShortcutAction::ZoomReset : ShortcutAction::Nothing;
   if (is_any(k.keysym, {kLowerR, kUpperR})) return ShortcutAction::Reload;
   if (is_any(k.keysym, {kLowerF, kUpperF})) return ShortcutAction::Find;
   if (is_any(k.keysym, {kLowerP, kUpperP})) return ShortcutAction::Print;

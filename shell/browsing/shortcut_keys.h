@@ -13,10 +13,11 @@ enum class ShortcutAction {
   ZoomOut,
   ZoomReset,
   Find,
-  CloseFind,
+  CloseFindOrStop,  // Escape: closes the find bar, else stops the page's load
   Print,
   Back,
   Forward,
+  ShowDownloads,  // the downloads area, again after it was closed
 };
 
 // Key symbols as the X keyboard protocol numbers them (and GDK with it); the
@@ -36,6 +37,7 @@ inline constexpr uint32_t kKp0 = 0xffb0;
 inline constexpr uint32_t kLowerF = 0x66, kUpperF = 0x46;
 inline constexpr uint32_t kLowerP = 0x70, kUpperP = 0x50;
 inline constexpr uint32_t kLowerR = 0x72, kUpperR = 0x52;
+inline constexpr uint32_t kLowerY = 0x79, kUpperY = 0x59;
 }  // namespace keysym
 
 // A key press as far as the table cares: the symbol after the keyboard layout
@@ -49,7 +51,12 @@ struct KeyChord {
   bool super = false;
 };
 
-ShortcutAction shortcut_for(KeyChord chord);
+// Whether the zoom keys (Ctrl+plus, Ctrl+minus, Ctrl+0) and Ctrl+scroll zoom
+// the window's page. A window's description can turn them off; the keys and
+// the wheel are then the page's alone, as any other key it is given.
+enum class ZoomKeys { Enabled, Disabled };
+
+ShortcutAction shortcut_for(KeyChord chord, ZoomKeys zoom);
 
 // The zoom levels the keys and Ctrl+scroll step through, as browsers do:
 // from 30 % to 300 %. A level between two steps goes to the next one in the

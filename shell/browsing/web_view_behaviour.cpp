@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "base/desktop_launcher.h"
@@ -29,6 +30,7 @@ static_assert(keysym::kPlus == GDK_KEY_plus && keysym::kEqual == GDK_KEY_equal &
               keysym::kMinus == GDK_KEY_minus && keysym::kZero == GDK_KEY_0);
 static_assert(keysym::kKpAdd == GDK_KEY_KP_Add && keysym::kKpSubtract == GDK_KEY_KP_Subtract &&
               keysym::kKp0 == GDK_KEY_KP_0);
+static_assert(keysym::kLowerY == GDK_KEY_y && keysym::kUpperY == GDK_KEY_Y);
 static_assert(keysym::kLowerF == GDK_KEY_f && keysym::kUpperF == GDK_KEY_F && keysym::kLowerP == GDK_KEY_p &&
               keysym::kUpperP == GDK_KEY_P && keysym::kLowerR == GDK_KEY_r && keysym::kUpperR == GDK_KEY_R);
 
@@ -133,13 +135,16 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
       overlay_ref_(GRef<GtkWidget>::retain(GTK_WIDGET(overlay))),
       options_(options),
       popups_(popups),
-      role_(role) {
+      role_(role),
+      progress_(overlay, view) {
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view),
                                               options_.developer_tools);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
   commit_token_ = CommittedPage::of(view).on_commit([this](const std::string&) { page_committed(); });
+  // The load's start and end, for the progress line.
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), this);
   // After the engine's own handler: that one stops every key it sends to the
   // page and lets it through only when the page did not handle it. Keys and
@@ -191,6 +196,36 @@ void WebViewBehaviour::show_crash_notice() {
 
 void WebViewBehaviour::hide_crash_notice() {
   if (crash_notice_) crash_notice_->hide();
+}
+
+bool WebViewBehaviour::show_empty_error_response(WebKitURIResponse* response) {
+  const guint status = webkit_uri_response_get_status_code(response);
+  const char* uri = webkit_uri_response_get_uri(response);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  // Only a body the server declares empty: the engine would show it as a
+  // blank window with no way on. A body of unknown length may hold a page.
+  if (!is_http_error(status) || !uri || !headers ||
+      soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH ||
+      soup_message_headers_get_content_length(headers) != 0)
+    return false;
+  const char* phrase = soup_status_get_phrase(status);
+  g_autofree gchar* detail = g_strdup_printf("HTTP %u %s", status, phrase ? phrase : "");
+  struct Shown {
+    std::shared_ptr<bool> alive;
+    WebViewBehaviour* self;
+    std::string detail, address;
+  };
+  // After the engine has dropped the response (the decision is answered
+  // when this returns), so the error page is not taken for the load it ends.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        auto* shown = static_cast<Shown*>(data);
+        if (*shown->alive) shown->self->show_trouble(PageTrouble::HttpError, shown->detail, shown->address);
+        return G_SOURCE_REMOVE;
+      },
+      new Shown{alive_, this, g_strstrip(detail), uri}, +[](gpointer data) { delete static_cast<Shown*>(data); });
+  return true;
 }
 
 void WebViewBehaviour::on_destroy(GtkWidget*, gpointer self) { delete static_cast<WebViewBehaviour*>(self); }
@@ -247,9 +282,25 @@ void WebViewBehaviour::reload_unresponsive() {
   webkit_web_view_load_uri(view_, address.c_str());
 }
 
-void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& message, const std::string& address) {
+namespace {
+
+LoadCause cause_of(const GError* error) {
+  if (!error) return LoadCause::Other;
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) return LoadCause::Refused;
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return LoadCause::TimedOut;
+  if (error->domain == G_RESOLVER_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND))
+    return LoadCause::NameNotResolved;
+  if (error->domain == G_TLS_ERROR) return LoadCause::Tls;
+  return LoadCause::Other;
+}
+
+}  // namespace
+
+void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& message, const std::string& address,
+                                    LoadCause cause) {
   trouble_loading_ = address;
   ErrorPageText text{trouble, message, address};
+  text.cause = cause;
   // A page to go back to: the one the window showed before this failure (the
   // failed address itself becomes the current entry once its page is shown).
   WebKitBackForwardListItem* current =
@@ -269,7 +320,7 @@ gboolean WebViewBehaviour::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar
                                           gpointer data) {
   if (is_quiet_failure(error)) return FALSE;
   auto* self = static_cast<WebViewBehaviour*>(data);
-  self->show_trouble(PageTrouble::LoadFailed, error->message, uri ? uri : "");
+  self->show_trouble(PageTrouble::LoadFailed, error->message, uri ? uri : "", cause_of(error));
   return TRUE;
 }
 
@@ -301,6 +352,12 @@ void WebViewBehaviour::on_process_terminated(WebKitWebView* view, WebKitWebProce
   }
   self->hide_crash_notice();
   self->show_trouble(PageTrouble::ProcessEndedAgain, process_end_text(reason), address);
+}
+
+void WebViewBehaviour::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WebViewBehaviour*>(data);
+  if (event == WEBKIT_LOAD_STARTED) self->progress_.started();
+  if (event == WEBKIT_LOAD_FINISHED) self->progress_.ended();
 }
 
 void WebViewBehaviour::watch_frames() {
@@ -348,7 +405,7 @@ gboolean WebViewBehaviour::on_key(GtkWidget* widget, GdkEventKey* event, gpointe
   on_input(widget, reinterpret_cast<GdkEvent*>(event), data);
   auto* view = WEBKIT_WEB_VIEW(widget);
   enable_spell_checking(webkit_web_view_get_context(view));
-  const auto action = shortcut_for(chord_of(event));
+  const auto action = shortcut_for(chord_of(event), static_cast<WebViewBehaviour*>(data)->options_.zoom_keys);
   if (action != ShortcutAction::Back && action != ShortcutAction::Forward) {
     // A page that does not respond never hands a key back: the shell's own
     // keys are taken before the engine then.
@@ -364,14 +421,17 @@ gboolean WebViewBehaviour::on_key(GtkWidget* widget, GdkEventKey* event, gpointe
 }
 
 gboolean WebViewBehaviour::on_unhandled_key(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto action = shortcut_for(chord_of(event));
+  auto* self = static_cast<WebViewBehaviour*>(data);
+  auto action = shortcut_for(chord_of(event), self->options_.zoom_keys);
   if (action == ShortcutAction::Nothing) return FALSE;
-  return static_cast<WebViewBehaviour*>(data)->run_shortcut(action);
+  return self->run_shortcut(action);
 }
 
 gboolean WebViewBehaviour::on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer data) {
-  if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
   auto* self = static_cast<WebViewBehaviour*>(data);
+  // Without zoom, Ctrl+scroll is the engine's like any other scroll: it
+  // reaches the page as a wheel event with ctrlKey and scrolls it.
+  if (!(event->state & GDK_CONTROL_MASK) || self->options_.zoom_keys == ZoomKeys::Disabled) return FALSE;
   int direction = 0;
   if (event->direction == GDK_SCROLL_UP) direction = 1;
   else if (event->direction == GDK_SCROLL_DOWN) direction = -1;
@@ -419,15 +479,20 @@ bool WebViewBehaviour::run_shortcut(ShortcutAction action) {
     case ShortcutAction::Find:
       open_find_bar();
       return true;
-    case ShortcutAction::CloseFind:
-      if (!find_bar_ || !find_bar_->is_open()) return false;
-      find_bar_->close();
+    case ShortcutAction::CloseFindOrStop:
+      if (find_bar_ && find_bar_->is_open()) {
+        find_bar_->close();
+        return true;
+      }
+      if (!webkit_web_view_is_loading(view_)) return false;
+      webkit_web_view_stop_loading(view_);
       return true;
     case ShortcutAction::Print:
       print(PrintRequest::Keyboard, nullptr);
       return true;
     case ShortcutAction::Back:
     case ShortcutAction::Forward:  // taken before the engine, in on_key
+    case ShortcutAction::ShowDownloads:  // the downloads area's own
     case ShortcutAction::Nothing:
       break;
   }
@@ -523,10 +588,16 @@ bool WebViewBehaviour::take_external_link(const std::string& uri, WebKitNavigati
   auto opened = open_with_default_handler(uri);
   if (opened) return true;
   g_autofree gchar* scheme = g_uri_parse_scheme(uri.c_str());
-  if (!scheme_notice_) scheme_notice_ = std::make_unique<SchemeNotice>(overlay_);
   std::string name = scheme ? scheme : "";
   if (name.size() > 32) name = name.substr(0, 32) + "…";
-  scheme_notice_->show_no_handler(name, opened.error().message);
+  // Translators: %s is the scheme of a link, such as mailto or tel.
+  g_autofree gchar* line = g_strdup_printf(_("No application on this computer can open “%s” links."), name.c_str());
+  // A line of its own above the page, like the other notices, rather than
+  // over the page's top; one line, updated by the next such link.
+  NoticeLine::Text text{line, _("No application for this link"), opened.error().message};
+  if (!scheme_notice_) scheme_notice_ = std::make_unique<NoticeLine>(box_, GTK_WIDGET(overlay_), text, 0);
+  else scheme_notice_->set_text(text);
+  scheme_notice_->show();
   return true;
 }
 
@@ -566,6 +637,13 @@ gboolean WebViewBehaviour::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
     // Only the response tells whether a navigation was the main frame's.
     // One the guard refused does not commit: the page on display stays.
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    // An error status with nothing to show is not committed: the window shows
+    // the shell's error page instead, as for a load that failed.
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+        self->show_empty_error_response(webkit_response_policy_decision_get_response(response))) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     if (self->refused_top_.empty() || !webkit_response_policy_decision_is_main_frame_main_resource(response))
       return FALSE;
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));

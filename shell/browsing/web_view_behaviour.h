@@ -12,10 +12,10 @@
 #include "shell/browsing/crash_recovery.h"
 #include "shell/browsing/error_page.h"
 #include "shell/browsing/find_bar.h"
+#include "shell/browsing/load_progress.h"
 #include "shell/browsing/navigation_rule.h"
 #include "shell/browsing/notice_line.h"
 #include "shell/browsing/origin_bar.h"
-#include "shell/browsing/scheme_notice.h"
 #include "shell/browsing/shortcut_keys.h"
 
 namespace zm {
@@ -52,11 +52,15 @@ class WebViewBehaviour {
   WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay* overlay, const BrowsingOptions& options,
                    PopupWindows& popups, ViewRole role);
 
-  void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address);
+  void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address,
+                    LoadCause cause = LoadCause::Other);
   void show_crash_notice();
   void hide_crash_notice();
   void watch_responsiveness(guint seconds);
   void reload_unresponsive();
+  // Shows the error page for an HTTP error response with a declared empty
+  // body; false for any other response.
+  bool show_empty_error_response(WebKitURIResponse* response);
   bool run_shortcut(ShortcutAction action);
   void open_find_bar();
   void print(PrintRequest request, WebKitPrintOperation* operation);
@@ -74,6 +78,7 @@ class WebViewBehaviour {
   static gboolean on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags errors,
                                 gpointer self);
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_unhandled_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
@@ -99,6 +104,7 @@ class WebViewBehaviour {
   BrowsingOptions options_;
   PopupWindows& popups_;
   const ViewRole role_;
+  LoadProgress progress_;
   CrashRecovery crashes_;
   // The address whose trouble page is being loaded, and the one whose
   // trouble page is showing: reloading that page loads the address again.
@@ -108,7 +114,7 @@ class WebViewBehaviour {
   std::unique_ptr<NoticeLine> start_notice_;  // the options' start notice, when there is one
   std::unique_ptr<FindBar> find_bar_;  // made when first asked for
   std::unique_ptr<OriginBar> origin_bar_;  // made when a page of another site first shows
-  std::unique_ptr<SchemeNotice> scheme_notice_;  // made when first needed
+  std::unique_ptr<NoticeLine> scheme_notice_;  // made when a link's scheme first has no program
   std::unique_ptr<NoticeLine> unresponsive_line_;  // made when a page first stops responding
   guint unresponsive_timer_ = 0;  // the grace before the line, while the page does not respond
   unsigned commit_token_ = 0;
@@ -116,7 +122,8 @@ class WebViewBehaviour {
   // one), and whether a frame of another origin has started in that document.
   std::string rule_url_;
   bool foreign_frame_ = false;
-  GRef<WebKitUserContentManager> content_;  // the view's, once frames are watched  // Whether the window shows a page of another site, and the window's own
+  GRef<WebKitUserContentManager> content_;  // the view's, once frames are watched
+  // Whether the window shows a page of another site, and the window's own
   // title from before, given back when the page is the workspace's again.
   bool foreign_ = false;
   std::string home_title_;

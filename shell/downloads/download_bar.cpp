@@ -20,6 +20,10 @@ constexpr int kCloseWidth = 36;
 constexpr const char* kCss =
     ".zm-download-bar { background-color: #1b1d2a; border-top: 1px solid #2c2f45; }"
     ".zm-download-bar label { color: #e4e6f0; }"
+    // Dimmed like the theme's own disabled buttons, which the rule above
+    // would otherwise draw as bright as enabled ones.
+    ".zm-download-bar button:disabled label { color: #6e738c; }"
+    ".zm-download-bar button:disabled { opacity: 0.6; }"
     ".zm-download-bar .zm-download-title { font-weight: bold; }"
     ".zm-download-bar .zm-download-status { color: #a4a9c2; }"
     ".zm-download-bar .zm-download-error { color: #ff9a9a; }"
@@ -164,6 +168,7 @@ void DownloadBar::build(GtkWidget* web_view) {
 }
 
 DownloadBar::~DownloadBar() {
+  if (pulse_timer_) g_source_remove(pulse_timer_);
   // When the window goes, the box that holds the area is walking its
   // children to destroy them, and this object goes with the page before it
   // (the web view is one of them): the box destroys the area itself. Taking
@@ -262,9 +267,29 @@ void DownloadBar::progress(int id, double fraction, uint64_t done, std::optional
   Row& row = found->second;
   const std::string status = progress_text(done, total, left);
   gtk_label_set_text(GTK_LABEL(row.status), status.c_str());
-  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(row.progress), fraction);
+  // Without a size there is no fraction to show: the bar pulses instead, so
+  // a running download does not look stalled.
+  row.unknown_size = !total;
+  if (total) gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(row.progress), fraction);
+  else start_pulse();
   if (AtkObject* accessible = gtk_widget_get_accessible(row.progress))
     atk_object_set_description(accessible, status.c_str());
+}
+
+void DownloadBar::start_pulse() {
+  if (pulse_timer_) return;
+  pulse_timer_ = g_timeout_add(kPulseMs, +[](gpointer data) -> gboolean {
+    auto* self = static_cast<DownloadBar*>(data);
+    bool any = false;
+    for (auto& [id, row] : self->rows_) {
+      if (row.ended || !row.unknown_size) continue;
+      gtk_progress_bar_pulse(GTK_PROGRESS_BAR(row.progress));
+      any = true;
+    }
+    if (any) return G_SOURCE_CONTINUE;
+    self->pulse_timer_ = 0;
+    return G_SOURCE_REMOVE;
+  }, this);
 }
 
 void DownloadBar::completed(int id, const std::string& name) {
@@ -363,6 +388,11 @@ void DownloadBar::ask_several(const std::string& site, size_t held) {
   gtk_widget_show(question_);
   closed_by_user_ = false;
   if (!asked_before) announce(text);
+  show_or_hide();
+}
+
+void DownloadBar::reopen() {
+  closed_by_user_ = false;
   show_or_hide();
 }
 

@@ -66,6 +66,8 @@ class DownloadBar {
   // Asks whether `site` may download several files; `held` are waiting.
   void ask_several(const std::string& site, size_t held);
   void drop_question();
+  // Shows the area again after the user closed it, when it has something to show.
+  void reopen();
   bool is_shown() const;
 
  private:
@@ -81,13 +83,16 @@ class DownloadBar {
     GtkWidget* remove = nullptr;
     std::string file;
     bool ended = false;
+    bool unknown_size = false;  // the server sent no length: the bar pulses
   };
+  static constexpr guint kPulseMs = 120;
 
   explicit DownloadBar(Actions actions) : actions_(std::move(actions)) {}
   void build(GtkWidget* web_view);
   void name_controls(Row& row);
   void announce(const std::string& text);
   void show_or_hide();
+  void start_pulse();
   void clear_ended();
   GtkWidget* row_button(Row& row, const char* label, const char* icon, int id, int action);
   static void on_row_button(GtkButton* button, gpointer target);
@@ -104,6 +109,7 @@ class DownloadBar {
   std::map<int, Row> rows_;
   int next_row_ = 1;
   bool closed_by_user_ = false;
+  guint pulse_timer_ = 0;  // pulses the rows of unknown size while any runs
 };
 
 }  // namespace zm

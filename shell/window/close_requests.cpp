@@ -108,6 +108,12 @@ void close_dependents(GtkWindow* owner) {
       // A copy: closing may forget the entry while it runs.
       std::function<void()> close = own->second;
       close();
+    } else if (GTK_IS_DIALOG(widget.get())) {
+      // A dialog may be running a loop of its own for whoever opened it (the
+      // engine's print dialog does), which destroys it once its loop returns:
+      // destroyed here, it would be destroyed a second time after it was
+      // freed. Answered as closed, it goes the way its owner lets it go.
+      gtk_dialog_response(GTK_DIALOG(widget.get()), GTK_RESPONSE_DELETE_EVENT);
     } else {
       gtk_widget_destroy(widget.get());
     }

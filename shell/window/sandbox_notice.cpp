@@ -1,5 +1,6 @@
 #include "shell/window/sandbox_notice.h"
 #include "shell/window/screen_style.h"
+#include "shell/window/css_value.h"
 
 #include <cstdio>
 
@@ -86,11 +87,10 @@ GtkWidget* sandbox_notice_widget(const SandboxNoticeText& text, const std::optio
     // theme would draw dark text on it.
     const Rgba& c = *background;
     const bool dark = (c.red * 299 + c.green * 587 + c.blue * 114) / 1000 < 128;
-    g_autofree gchar* css = g_strdup_printf(
-        ".zm-sandbox-notice { background-color: rgba(%u,%u,%u,%.4f); } .zm-sandbox-notice label { color: %s; }",
-        c.red, c.green, c.blue, c.alpha / 255.0, dark ? "#e4e6f0" : "#1e1f26");
+    const std::string css = ".zm-sandbox-notice { background-color: " + css_rgba(c) +
+                            "; } .zm-sandbox-notice label { color: " + (dark ? "#e4e6f0" : "#1e1f26") + "; }";
     gtk_style_context_add_class(gtk_widget_get_style_context(page), "zm-sandbox-notice");
-    add_screen_style(page, css);
+    add_screen_style(page, css.c_str());
   }
   // The label's accessible name is its text; the description says what it is.
   atk_object_set_description(gtk_widget_get_accessible(label), text.heading.c_str());

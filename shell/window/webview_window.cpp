@@ -16,6 +16,7 @@
 #include "shell/window/side_buttons.h"
 #include "shell/app_origin/window_origin.h"
 #include "shell/window/close_requests.h"
+#include "shell/window/css_value.h"
 
 namespace zm {
 
@@ -56,11 +57,9 @@ void apply_size_limits(GtkWindow* window, WebKitWebView* web_view, const WebView
 }
 
 void apply_background(GtkWindow* window, const Rgba& color) {
-  g_autofree gchar* css = g_strdup_printf(
-      "window.zelvo-window { background-color: rgba(%u,%u,%u,%.4f); }", color.red, color.green,
-      color.blue, color.alpha / 255.0);
+  const std::string css = "window.zelvo-window { background-color: " + css_rgba(color) + "; }";
   g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
   GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window));
   gtk_style_context_add_class(style, "zelvo-window");
   gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider),
@@ -583,14 +582,13 @@ void WebViewWindow::set_background_color(const std::optional<Rgba>& color) {
     background_ = {};
     return;
   }
-  g_autofree gchar* css = g_strdup_printf("window { background-color: rgba(%u,%u,%u,%.4f); }", color->red,
-                                          color->green, color->blue, color->alpha / 255.0);
+  const std::string css = "window { background-color: " + css_rgba(*color) + "; }";
   if (!background_) {
     background_ = GRef<GtkCssProvider>(gtk_css_provider_new());
     gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(background_.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   }
-  gtk_css_provider_load_from_data(background_.get(), css, -1, nullptr);
+  gtk_css_provider_load_from_data(background_.get(), css.c_str(), -1, nullptr);
 }
 
 GtkBox* WebViewWindow::menu_container() {

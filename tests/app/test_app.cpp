@@ -35,6 +35,8 @@
 //                               would find it, none elsewhere),
 //                               and hands the answer back as
 //                               "__zelvo_test_forged_response__".
+//   ZELVO_TEST_APP_ZOOM_KEYS    when set, the window's zoomHotkeysEnabled is
+//                               true: its zoom keys and Ctrl+scroll zoom.
 //   ZELVO_TEST_APP_PERMISSIONS  comma-separated permission references, as in
 //                               "opener:allow-open-url,opener:allow-default-urls"
 //                               (default "core:default"); an unknown reference
@@ -100,6 +102,7 @@ zm::Result<zm::Context> build_test_context() {
   windows.resize(1);
   windows[0].label = setting("ZELVO_TEST_APP_LABEL", "main");
   windows[0].url = normalised;
+  windows[0].zoom_hotkeys_enabled = g_getenv("ZELVO_TEST_APP_ZOOM_KEYS") != nullptr;
 
   static const zm::EmbeddedAssets assets(zm::test_app::asset_table());
   static const zm::EmbeddedAssetSource source(assets);

@@ -32,6 +32,8 @@ TEST(ErrorPage, WordingAndWaysOnPerTrouble) {
        "This site&apos;s identity could not be verified", nullptr, true, true},
       {"process ended again", PageTrouble::ProcessEndedAgain, false, "https://ws.test/dashboard",
        "This page stopped again", "Reload", false, true},
+      {"an error status with an empty body", PageTrouble::HttpError, true, "https://ws.test/dashboard",
+       "The site sent an error instead of this page", "Try Again", true, true},
       {"no home address", PageTrouble::LoadFailed, false, "", "This page could not be loaded", "Try Again", false,
        false},
   };
@@ -61,6 +63,35 @@ TEST(ErrorPage, WordingAndWaysOnPerTrouble) {
       ASSERT_NE(focus, std::string::npos);
       EXPECT_EQ(html.find(" autofocus", focus + 1), std::string::npos);
     }
+  }
+}
+
+TEST(ErrorPage, OnlyFourAndFiveHundredsAreErrors) {
+  const struct {
+    unsigned status;
+    bool error;
+  } cases[] = {{0, false}, {200, false}, {204, false}, {304, false}, {399, false}, {400, true},
+               {404, true}, {500, true}, {599, true}, {600, false}};
+  for (const auto& c : cases) EXPECT_EQ(is_http_error(c.status), c.error) << c.status;
+}
+
+TEST(ErrorPage, CommonCausesGetTheirOwnSentenceAndKeepTheEnginesText) {
+  const struct {
+    LoadCause cause;
+    const char* sentence;
+  } cases[] = {
+      {LoadCause::Refused, "The server refused the connection."},
+      {LoadCause::NameNotResolved, "The server&apos;s name could not be found."},
+      {LoadCause::TimedOut, "The server took too long to answer."},
+      {LoadCause::Tls, "A secure connection to the server could not be set up."},
+      {LoadCause::Other, "Check the network connection, then try again."},
+  };
+  for (const auto& c : cases) {
+    ErrorPageText text{PageTrouble::LoadFailed, "Could not connect: Connection refused", "https://ws.test/a"};
+    text.cause = c.cause;
+    const std::string html = error_page_html(text);
+    EXPECT_TRUE(contains(html, c.sentence)) << c.sentence;
+    EXPECT_TRUE(contains(html, "<p class=\"detail\">Could not connect: Connection refused</p>")) << c.sentence;
   }
 }
 

@@ -52,7 +52,10 @@ TEST(ShortcutKeys, Table) {
       {"Ctrl+Shift+F", k::kUpperF, kCtrlShift, A::Nothing},
       {"Ctrl+P", k::kLowerP, kCtrl, A::Print},
       {"Ctrl+Shift+P", k::kUpperP, kCtrlShift, A::Nothing},
-      {"Escape", k::kEscape, kNone, A::CloseFind},
+      {"Ctrl+Shift+Y", k::kUpperY, kCtrlShift, A::ShowDownloads},
+      {"Ctrl+Shift+y (Caps Lock)", k::kLowerY, kCtrlShift, A::ShowDownloads},
+      {"Ctrl+Y stays the page's", k::kLowerY, kCtrl, A::Nothing},
+      {"Escape", k::kEscape, kNone, A::CloseFindOrStop},
       {"Shift+Escape", k::kEscape, kShift, A::Nothing},
       {"Ctrl+Escape", k::kEscape, kCtrl, A::Nothing},
       {"Alt+Left", k::kLeft, kAlt, A::Back},
@@ -69,7 +72,35 @@ TEST(ShortcutKeys, Table) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KeyChord chord{c.keysym, c.mods.control, c.mods.shift, c.mods.alt, c.mods.super};
-    EXPECT_EQ(shortcut_for(chord), c.action);
+    EXPECT_EQ(shortcut_for(chord, ZoomKeys::Enabled), c.action);
+  }
+}
+
+TEST(ShortcutKeys, WithZoomKeysOffNoChordZoomsAndTheOthersStay) {
+  struct Case {
+    const char* name;
+    uint32_t keysym;
+    Mods mods;
+    ShortcutAction action;
+  };
+  const Case cases[] = {
+      {"Ctrl+plus (shifted)", k::kPlus, kCtrlShift, A::Nothing},
+      {"Ctrl+plus (unshifted layout)", k::kPlus, kCtrl, A::Nothing},
+      {"Ctrl+equal", k::kEqual, kCtrl, A::Nothing},
+      {"Ctrl+keypad plus", k::kKpAdd, kCtrl, A::Nothing},
+      {"Ctrl+minus", k::kMinus, kCtrl, A::Nothing},
+      {"Ctrl+keypad minus", k::kKpSubtract, kCtrl, A::Nothing},
+      {"Ctrl+0", k::kZero, kCtrl, A::Nothing},
+      {"Ctrl+keypad 0", k::kKp0, kCtrl, A::Nothing},
+      {"Ctrl+R still reloads", k::kLowerR, kCtrl, A::Reload},
+      {"Ctrl+Shift+R still reloads hard", k::kUpperR, kCtrlShift, A::HardReload},
+      {"Ctrl+F still finds", k::kLowerF, kCtrl, A::Find},
+      {"Escape still closes the find bar", k::kEscape, kNone, A::CloseFindOrStop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyChord chord{c.keysym, c.mods.control, c.mods.shift, c.mods.alt, c.mods.super};
+    EXPECT_EQ(shortcut_for(chord, ZoomKeys::Disabled), c.action);
   }
 }
 

@@ -39,6 +39,14 @@ appstreamcli validate-tree --no-net "$prefix" >/dev/null 2>&1 ||
 grep -q "<release version=\"$version\"" "$metainfo" ||
   fail "metainfo has no release $version"
 
+# Translated for the languages of po/: the entry's texts, the metadata's description.
+for language in de fr; do
+  for field in Name GenericName Comment; do
+    grep -q "^$field\[$language\]=." "$desktop" || fail "the desktop entry has no $field[$language]"
+  done
+  grep -q "<p xml:lang=\"$language\">" "$metainfo" || fail "the metainfo has no description in $language"
+done
+
 # What the desktop entry names has to be installed under that name.
 key() { sed -n "s/^$1=//p" "$desktop"; }
 icon=$(key Icon)

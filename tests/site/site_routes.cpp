@@ -145,6 +145,20 @@ Result<SlowRequest> parse_slow_query(std::string_view raw_query) {
   return request;
 }
 
+Result<unsigned> parse_status_query(std::string_view raw_query) {
+  auto pairs = query_pairs(raw_query);
+  if (!pairs) return pairs.error();
+  for (const auto& [name, value] : pairs.value()) {
+    if (name != "code") continue;
+    unsigned code = 0;
+    auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), code);
+    if (value.empty() || ec != std::errc() || ptr != value.data() + value.size() || code < 200 || code > 599)
+      return Error{"not an HTTP status from 200 to 599: '" + std::string(value) + "'"};
+    return code;
+  }
+  return Error{"missing code=<status>"};
+}
+
 Result<DelayRule> parse_delay_rule(std::string_view option) {
   auto equals = option.rfind('=');
   if (equals == std::string_view::npos) return Error{"expected PATH=MS, got '" + std::string(option) + "'"};

@@ -33,6 +33,9 @@ struct SlowRequest {
 inline constexpr unsigned kMaxDelayMs = 600000;
 Result<SlowRequest> parse_slow_query(std::string_view raw_query);
 
+// `/status?code=N`: an empty answer with HTTP status N (200-599).
+Result<unsigned> parse_status_query(std::string_view raw_query);
+
 // `--slow PATH=MS` on the command line: every request for PATH is held back
 // MS milliseconds before it is answered.
 struct DelayRule {

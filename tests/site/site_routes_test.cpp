@@ -84,6 +84,14 @@ TEST(SlowQuery, RefusesWhatItCannotHonour) {
   }
 }
 
+TEST(StatusQuery, ReadsTheCodeAndRefusesOthers) {
+  auto not_found = parse_status_query("code=404");
+  ASSERT_TRUE(not_found) << not_found.error().message;
+  EXPECT_EQ(not_found.value(), 404u);
+  for (std::string_view query : {"", "code=", "code=199", "code=600", "code=4o4", "code=-404", "other=404"})
+    EXPECT_FALSE(parse_status_query(query)) << query;
+}
+
 TEST(DelayRule, SplitsAtTheLastEquals) {
   auto rule = parse_delay_rule("/dashboard=30000");
   ASSERT_TRUE(rule) << rule.error().message;

@@ -95,6 +95,13 @@ class Site {
       if (!slow) return answer_text(msg, SOUP_STATUS_BAD_REQUEST, slow.error().message + "\n");
       return answer_later(msg, std::move(slow.value().page), slow.value().delay_ms);
     }
+    if (path == "/status") {
+      auto status = zm::site::parse_status_query(raw_query);
+      if (!status) return answer_text(msg, SOUP_STATUS_BAD_REQUEST, status.error().message + "\n");
+      soup_server_message_set_status(msg, status.value(), nullptr);
+      soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, "", 0);
+      return;
+    }
     if (path == "/download") {
       auto download = zm::site::parse_download_query(raw_query);
       if (!download) return answer_text(msg, SOUP_STATUS_BAD_REQUEST, download.error().message + "\n");

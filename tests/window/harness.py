@@ -12,6 +12,12 @@ Standard library only (Debian's /usr/bin/python3). Every process a session
 starts is ended when the session ends, also when the test failed; on a failure
 the session prints what the processes wrote so that the CTest log explains it.
 
+A session that ends without a failure still fails the test when a program it
+launched logged a CRITICAL or WARNING through GLib's log (GLib, GTK, GDK,
+WebKit and every other library that uses it) that the test did not declare
+with `expect_log`, or a theme parsing error, which no test may declare: such
+lines are faults that the test's own checks may not see.
+
 The build passes its paths in the environment:
   ZELVO_BINARY        the shell binary
   ZELVO_TEST_APP      the test app (tests/app), default: beside the shell binary
@@ -68,11 +74,58 @@ SITE_BINARY = Path(_setting("ZELVO_TEST_SITE", _REPO / "build" / "zelvo-test-sit
 CERT = Path(_setting("ZELVO_TEST_CERT", _REPO / "build" / "test-cert" / "cert.pem"))
 KEY = Path(_setting("ZELVO_TEST_KEY", CERT.parent / "key.pem"))
 SITE_PORT = int(_setting("ZELVO_TEST_SITE_PORT", "47443"))
+# A desktop in German: the translations, and the locale's number format (a
+# decimal comma), which the toolkit's CSS must never see. scripts/install-deps
+# generates the locale.
+GERMAN_LOCALE = "de_DE.UTF-8"
+GERMAN = {"LANGUAGE": "de", "LC_ALL": GERMAN_LOCALE, "LANG": GERMAN_LOCALE}
 CLIPBOARD_TEXT = Path(_setting("ZELVO_CLIPBOARD_TEXT", BINARY.parent / "tests" / "window" / "zelvo-clipboard-text"))
 
 
 class HarnessError(AssertionError):
     """Something the rig needed did not happen in time; fails the test."""
+
+
+# For `expect_log` in sessions that open GTK's print dialog.
+PRINT_DIALOG_WITHOUT_SYSTEM_BUS = (r"WARNING \*\*: .*Couldn't connect to D-Bus system bus",
+                                   "GTK's print dialog looks for printers on the system bus, which the test"
+                                   " machine does not run")
+
+
+# A CRITICAL or WARNING as GLib's default log writer puts it on standard
+# error: "(prgname:pid): Domain-WARNING **: ..." or, without a domain,
+# "** (prgname:pid): WARNING **: ...". Searched anywhere in a line, as the
+# web processes write to the same standard error as the program.
+_GLIB_LOG_LINE = re.compile(r"\([^()]+:\d+\): (?:[\w.+-]+-)?(?:CRITICAL|WARNING) \*\*")
+# GTK's report of CSS it could not read; the rule it is in is dropped.
+_THEME_PARSING_ERROR = re.compile(r"Theme parsing error")
+
+
+def unexpected_log_lines(text, expected=()):
+    """The lines of `text` that are GLib CRITICALs or WARNINGs that none of the `expected`
+    (pattern, after) pairs allows, and every theme parsing error. A pair allows a line that matches
+    its regular expression `pattern`, and when `after` is not None, only right after a CRITICAL or
+    WARNING that matches `after`."""
+    found = []
+    previous = ""
+    for line in text.splitlines():
+        if _THEME_PARSING_ERROR.search(line):
+            found.append(line)
+        elif _GLIB_LOG_LINE.search(line):
+            if not any(re.search(pattern, line) and (after is None or re.search(after, previous))
+                       for pattern, after in expected):
+                found.append(line)
+            previous = line
+    return found
+
+
+def require_locale(name):
+    """Fails the test unless the C library has locale `name`: without it a program silently runs in
+    the C locale, and a test of the locale would pass without testing it."""
+    wanted = name.lower().replace("-", "")
+    have = subprocess.run(["locale", "-a"], capture_output=True, text=True, check=True).stdout.split()
+    if wanted not in {entry.lower().replace("-", "") for entry in have}:
+        raise HarnessError(f"locale {name} is not generated (scripts/install-deps generates it)")
 
 
 def wait_until(probe, timeout, what, interval=0.05):
@@ -267,10 +320,12 @@ class Session:
     a11y:   start the session's own accessibility bus and let the shell
             join it (no NO_AT_BRIDGE); needs a private session bus
             (dbus-run-session), on which the bus is announced.
+    expect_log: [(regular expression, reason)] of GLib CRITICALs and
+            WARNINGs the test provokes on purpose (see `expect_log`).
     """
 
     def __init__(self, pages=None, slow=None, x=True, wm=True, site=True, site_port=None, screen=SCREEN,
-                 cert=None, key=None, display="x11", scale=1, a11y=False):
+                 cert=None, key=None, display="x11", scale=1, a11y=False, expect_log=()):
         self.pages = dict(pages or {})
         self.slow = dict(slow or {})
         if display not in ("x11", "wayland"):
@@ -291,6 +346,43 @@ class Session:
         self._services = []  # (name, Popen, log path), ended in reverse order
         self._report_cursor = 0
         self._display_lock = None
+        self._expected_log = []
+        if self.wayland:
+            self.expect_log(r"Gdk-CRITICAL \*\*: .*(gdk_seat_get_keyboard|gdk_seat_get_pointer|"
+                            r"gdk_device_get_position_double): assertion",
+                            "weston's headless backend has no seat and no input devices; the toolkit and the"
+                            " engine ask it for a keyboard and a pointer all the same")
+            self.expect_log(r"Gdk-WARNING \*\*: .*Failed to read portal settings",
+                            "the session has no desktop portal, which GDK on Wayland asks for the desktop's"
+                            " settings")
+        if self.want_a11y:
+            # at-spi2-atk answers the test's AT-SPI dump about an accessible
+            # that is being destroyed (a dialog, a row that was cleared) with
+            # its own criticals, and unrefs the state set it never got.
+            bridge = ("the accessibility bridge, asked by the test's AT-SPI dump for the state of an"
+                      " accessible that is going away")
+            atk = r"Atk-CRITICAL \*\*: .*atk_state_set_contains_state: assertion"
+            self.expect_log(atk, bridge)
+            self.expect_log(r"GLib-GObject-CRITICAL \*\*: .*g_object_unref: assertion 'G_IS_OBJECT \(object\)'",
+                            bridge, after=atk)
+        for pattern, reason in expect_log:
+            self.expect_log(pattern, reason)
+
+    def expect_log(self, pattern, reason, after=None):
+        """Declares GLib CRITICALs or WARNINGs matching the regular expression `pattern` as expected
+        in this session, for `reason` (which must say why they are not a fault); with `after`, only
+        right after one that matches that expression."""
+        if not reason or not reason.strip():
+            raise ValueError(f"an expected log line needs a reason: {pattern!r}")
+        re.compile(pattern)
+        if after is not None:
+            re.compile(after)
+        self._expected_log.append((pattern, after))
+
+    def unexpected_log(self):
+        """Each launched program's stderr lines that end the test as a failure, as "pid N: line"."""
+        return [f"pid {app.pid}: {line}" for app in self.apps
+                for line in unexpected_log_lines(app.stderr(), self._expected_log)]
 
     # -- lifecycle ---------------------------------------------------------
 
@@ -325,7 +417,13 @@ class Session:
         return self
 
     def __exit__(self, exc_type, exc, tb):
-        if exc_type is not None and not issubclass(exc_type, unittest.SkipTest):
+        unexpected = []
+        if exc_type is None:
+            # Everything the programs will write, their ending included.
+            for app in reversed(self.apps):
+                app.stop()
+            unexpected = self.unexpected_log()
+        if unexpected or (exc_type is not None and not issubclass(exc_type, unittest.SkipTest)):
             # Diagnostics must never keep the processes below from being stopped.
             try:
                 self._print_diagnostics()
@@ -348,6 +446,8 @@ class Session:
             print(f"session directory kept: {self.root}", file=sys.stderr)
         else:
             shutil.rmtree(self.root, ignore_errors=True)
+        if unexpected:
+            raise HarnessError("the program logged what the test did not expect:\n" + "\n".join(unexpected))
         return False
 
     def _dir(self, name):

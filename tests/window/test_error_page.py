@@ -50,7 +50,9 @@ class ErrorPageTest(unittest.TestCase):
         with Session(site=False) as s:
             app = s.launch()
             window = app.wait_window()
+            # The shell's own sentence for a refused connection, the engine's text beside it.
             text = self.assertReadable(s, window, "This page could not be loaded",
+                                       "The server refused the connection.", "Connection refused",
                                        f"https://127.0.0.1:{s.site_port}/dashboard", "Try Again")
             self.assertNotIn("offline", text.lower(), "not the offline fallback page")
             s.start_site()

@@ -166,7 +166,12 @@ def fill(directory):
 class FullDiskTest(unittest.TestCase):
     def test_full_disk_keeps_the_sign_in_and_says_so(self):
         private_mounts()
-        with Session(pages={"dashboard.html": DASHBOARD}, a11y=True) as s:
+        full = "the test fills the disk on purpose: libsoup's cookie database, in the engine's network process," \
+               " reports each write it cannot make and tries to set its table up again"
+        with Session(pages={"dashboard.html": DASHBOARD}, a11y=True,
+                     expect_log=[(r"libsoup-WARNING \*\*: .*Failed to execute query: database or disk is full", full),
+                                 (r"libsoup-WARNING \*\*: .*Failed to execute query: table moz_cookies already exists",
+                                  full)]) as s:
             subprocess.run(["mount", "-t", "tmpfs", "-o", "size=24m,mode=0755", "tmpfs", str(s.data_home)],
                            check=True)
             sign_in_and_close(self, s)

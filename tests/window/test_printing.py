@@ -5,7 +5,7 @@ import os
 import re
 import unittest
 
-from harness import Session, wait_until
+from harness import PRINT_DIALOG_WITHOUT_SYSTEM_BUS, Session, wait_until
 
 PAGE = """\
     <!doctype html>
@@ -17,7 +17,7 @@ PAGE = """\
 
 class PrintToFileTest(unittest.TestCase):
     def test_print_to_file_writes_a_pdf_of_the_page(self):
-        with Session(pages={"dashboard.html": PAGE}) as s:
+        with Session(pages={"dashboard.html": PAGE}, expect_log=[PRINT_DIALOG_WITHOUT_SYSTEM_BUS]) as s:
             app, window, _ = s.start()
             shell_namespace = os.readlink(f"/proc/{app.pid}/ns/mnt")
             pids = s.web_processes(app)

@@ -11,7 +11,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Session, event, wait_until
+from harness import TEST_APP, Session, event, wait_until
 
 BACKGROUND = "0E0F16"
 WEBGL = "339966"      # clearColor(0.2, 0.6, 0.4, 1)
@@ -113,7 +113,10 @@ class RenderingTest(unittest.TestCase):
 
     def test_page_drawing_reaches_the_screen_on_the_software_path(self):
         with Session(pages={"dashboard.html": PAGE}) as s:
-            app, window, _ = s.start(env={"LIBGL_ALWAYS_SOFTWARE": "1", "G_MESSAGES_DEBUG": "zelvo-rendering"})
+            # The test app's window, whose zoom keys zoom (main's do not).
+            app, window, _ = s.start(binary=TEST_APP, env={
+                "LIBGL_ALWAYS_SOFTWARE": "1", "G_MESSAGES_DEBUG": "zelvo-rendering",
+                "ZELVO_TEST_APP_URL": f"{s.site_url}/dashboard", "ZELVO_TEST_APP_ZOOM_KEYS": "1"})
             drawn = s.wait_report(event("drawn"))["report"]
             self.assertTrue(drawn["webgl"], "the page got no WebGL context")
             self.assertEqual(drawn["pixel"], [51, 153, 102, 255], "WebGL's own read-back")

@@ -3,7 +3,9 @@ downloads area takes its own room below the page, can be cleared and closed;
 a close request with a running download asks first; downloads without a
 gesture are let through once per page load and then asked about; error pages
 have a way back; the find bar counts "3 of 6"; every control is named and
-reached with Tab; German comes with a German desktop.
+reached with Tab; German comes with a German desktop, and in a German locale,
+whose numbers have a decimal comma, the toolkit still reads every colour the
+shell gives it (the harness fails a session on any theme parsing error).
 
 The shell runs with its accessibility bridge on, on the session's own
 accessibility bus: the AT-SPI tree (atspi_dump.py, python3-pyatspi) both
@@ -20,7 +22,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import Session, event, wait_until
+from harness import GERMAN, Session, event, require_locale, wait_until
 from test_desktop_app import hidden_files, steer_downloads, visible_files
 
 HERE = Path(__file__).resolve().parent
@@ -206,6 +208,11 @@ class DownloadsAreaTest(unittest.TestCase):
             s.click(g.x + g.width // 2, g.y + g.height // 2)
             wait_until(viewport_grew, 10, "the page to take the room back", interval=0.3)
 
+            # Ctrl+Shift+Y brings the closed area back, with its row.
+            s.key("ctrl+shift+y")
+            wait_until(area_showing, 10, "the area back after Ctrl+Shift+Y")
+            find(s, app, "list item", name="report.pdf")
+
             # A new download brings it back; "Clear" takes the ended rows away
             # (not the files), and with nothing left to show, the area goes.
             s.key("d")
@@ -292,7 +299,73 @@ def button_runs(shot, geometry, colour):
     return []
 
 
+# Each click goes on to the next page, which the site holds back 3 s.
+SLOW_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>NAME</title>
+    <style>html, body { margin: 0; height: 100%; background: #0e0f16; }</style>
+    <script src="/report.js"></script></head>
+    <body><script>addEventListener('click', function () { location.assign('NEXT'); });</script></body></html>
+    """
+SLOW_PAGES = {"dashboard.html": SLOW_PAGE.replace("NAME", "start").replace("NEXT", "/late"),
+              "late.html": SLOW_PAGE.replace("NAME", "late").replace("NEXT", "/later"),
+              "later.html": SLOW_PAGE.replace("NAME", "later").replace("NEXT", "/dashboard")}
+# The theme's accent, the colour it gives selections: Adwaita's dark variant,
+# which the window asks for.
+ACCENT = "15539E"
+
+
+class LoadProgressTest(unittest.TestCase):
+    def test_a_slow_page_shows_the_line_until_it_arrives_and_escape_stops_the_next(self):
+        with Session(pages=SLOW_PAGES, slow={"/late": 3000, "/later": 3000}, a11y=True) as s:
+            app, window, _ = s.start()
+            g = s.settled_geometry(window)
+            centre = (g.x + g.width // 2, g.y + g.height // 2)
+
+            def line_showing():
+                shot = s.screenshot()
+                return any(shot.pixel(g.x + x, g.y + 1) == ACCENT for x in range(0, 400, 4))
+
+            s.mark()
+            s.click(*centre)
+            wait_until(line_showing, 10, "the progress line at the top of the view", interval=0.1)
+            bar = find(s, app, "progress bar", name="Loading page", timeout=5)
+            self.assertLessEqual(bar["box"][3], 6, "a thin line")
+            s.wait_report(event("load", page="/late"))
+            wait_until(lambda: not line_showing(), 10, "the line to go with the page arrived")
+
+            s.mark()
+            clicked = time.monotonic()
+            s.click(*centre)
+            wait_until(line_showing, 10, "the progress line for the next page", interval=0.1)
+            s.key("Escape")
+            wait_until(lambda: not line_showing(), 10, "the line to go when the load is stopped")
+            # Past the time the site answers: the stopped page never comes.
+            time.sleep(max(0.0, clicked + 4.5 - time.monotonic()))
+            self.assertFalse(any((line.get("report") or {}).get("page") == "/later" for line in s.reports()),
+                             "the stopped page loaded")
+            self.assertTrue(app.running())
+
+
 class ErrorPageWaysTest(unittest.TestCase):
+    def test_an_error_status_with_an_empty_body_shows_the_error_page(self):
+        page = REFUSED_PAGE.replace("https://127.0.0.1:PORT/nothing-here", "/status?code=404")
+        with Session(pages={"dashboard.html": page}) as s:
+            app, window, _ = s.start()
+            g = s.settled_geometry(window)
+            s.click(g.x + g.width // 2, g.y + g.height // 2)
+            back, home = wait_until(lambda: (lambda runs: runs if len(runs) == 2 else None)(
+                button_runs(s.screenshot(), g, "2C2F45")), 40, "Go Back and Go to the Workspace", interval=0.3)
+            text = s.page_text()
+            self.assertIn("The site sent an error instead of this page", text)
+            self.assertIn("HTTP 404 Not Found", text)
+            for label in ("Try Again", "Go Back", "Go to the Workspace"):
+                self.assertIn(label, text)
+            s.mark()
+            s.click(*back)
+            s.wait_report(event("pageshow", page="/dashboard"))
+            self.assertTrue(app.running())
+
     def test_go_back_and_go_to_the_workspace_with_real_clicks(self):
         page = REFUSED_PAGE.replace("PORT", str(closed_port()))
         with Session(pages={"dashboard.html": page}) as s:
@@ -337,6 +410,12 @@ class ErrorPageWaysTest(unittest.TestCase):
             self.assertNotIn("Go Back", text, "nothing to go back to at the start")
 
 
+def orange(colour):
+    """The orange the find bar marks the current match with, under the engine's dimming of the page."""
+    r, g, b = (int(colour[i:i + 2], 16) for i in (0, 2, 4))
+    return r > 150 and 60 < g < 120 and b < 40
+
+
 class FindBarTest(unittest.TestCase):
     def test_count_stays_right_over_next_and_previous(self):
         with Session(pages={"dashboard.html": FIND_PAGE}, a11y=True) as s:
@@ -348,6 +427,30 @@ class FindBarTest(unittest.TestCase):
             s.type_text("apple", delay=50)
             first = find(s, app, "label", text="1 of 6")
             box = first["box"]
+
+            # Every match stays highlighted in the engine's yellow, and the
+            # current one is marked apart, in orange, after a step too.
+            def marks():
+                shot = s.screenshot()
+                kinds = []
+                for y in range(g.y, g.y + 240):
+                    row = [shot.pixel(x, y) for x in range(g.x, g.x + 120, 2)]
+                    kind = ("current" if any(orange(c) for c in row) else
+                            "other" if "FFFF00" in row else None)
+                    if kind and (not kinds or kinds[-1][1] != y - 1 or kinds[-1][0] != kind):
+                        kinds.append([kind, y])
+                    elif kind:
+                        kinds[-1][1] = y
+                return [kind for kind, _ in kinds]
+
+            for step, expected in ((None, ["current"] + ["other"] * 5), ("Return", ["other", "current"] + ["other"] * 4)):
+                if step:
+                    s.key(step)
+                    find(s, app, "label", text="2 of 6")
+                wait_until(lambda: marks() == expected, 10, f"the marks {expected} after {step or 'the search'}",
+                           interval=0.3)
+            s.key("shift+Return")
+            find(s, app, "label", text="1 of 6")
             steps = [("key", "Return", "2 of 6"), ("click", "Next match", "3 of 6"),
                      ("key", "shift+Return", "2 of 6"), ("click", "Previous match", "1 of 6"),
                      ("click", "Previous match", "6 of 6"), ("key", "Return", "1 of 6")]
@@ -403,10 +506,10 @@ class AccessibilityTest(unittest.TestCase):
             self.assertEqual(wanted - reached, set(), "controls Tab never reached")
 
 
-GERMAN = {"LANGUAGE": "de", "LANG": "C.UTF-8"}
-
-
 class GermanTest(unittest.TestCase):
+    def setUp(self):
+        require_locale(GERMAN["LC_ALL"])
+
     def test_german_desktop_gets_german_texts(self):
         with Session(site=False) as s:
             app = s.launch(env=GERMAN)

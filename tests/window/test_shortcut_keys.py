@@ -1,11 +1,13 @@
 """The window's keys act only when the page leaves them alone: reload, hard
 reload, zoom (keys and Ctrl+scroll), print, back and forward, and the find
-bar. A page that cancels a key keeps it."""
+bar. A page that cancels a key keeps it. Zoom only in a window whose
+description enables its zoom keys (the test app's, here): in `main` neither the
+keys nor Ctrl+scroll zoom, and the page gets them as any other key."""
 
 import time
 import unittest
 
-from harness import Session, event, wait_until
+from harness import PRINT_DIALOG_WITHOUT_SYSTEM_BUS, TEST_APP, Session, event, wait_until
 
 # Reports every key it sees (and cancels it when told to), and reports the
 # layout width whenever zoom changes it. Two "needle"s for the find bar.
@@ -62,8 +64,13 @@ def pages(cancel):
 
 
 class ShortcutKeysTest(unittest.TestCase):
-    def open_keys_page(self, s):
-        app, main, _ = s.start()
+    def open_keys_page(self, s, zoom_keys=True):
+        """The keys page in focus, in a window with zoom keys (the test app's) or in `main`."""
+        if zoom_keys:
+            app, main, _ = s.start(binary=TEST_APP, env={"ZELVO_TEST_APP_URL": f"{s.site_url}/dashboard",
+                                                         "ZELVO_TEST_APP_ZOOM_KEYS": "1"})
+        else:
+            app, main, _ = s.start()
         s.wait_report(event("load", page="/keys"))
         geometry = s.settled_geometry(main)
         centre = tuple(int(v) for v in geometry.centre)
@@ -78,7 +85,7 @@ class ShortcutKeysTest(unittest.TestCase):
         return [w for w in s.search_windows("--all", "--pid", str(app.pid), "--name", "^Print$")]
 
     def test_each_key_does_its_job(self):
-        with Session(pages=pages(cancel=False)) as s:
+        with Session(pages=pages(cancel=False), expect_log=[PRINT_DIALOG_WITHOUT_SYSTEM_BUS]) as s:
             app, main, centre = self.open_keys_page(s)
             wait_until(lambda: any(r.get("event") == "width" for r in s.page_reports()), 10, "the page's width")
             base = self.width(s)
@@ -156,6 +163,7 @@ class ShortcutKeysTest(unittest.TestCase):
             s.click(*centre, button=4, hold=("ctrl",))
             s.wait_report(event("wheel", ctrl=True, prevented=True))
 
+            # Nothing to wait for: time for a zoom, a reload or a dialog to show.
             time.sleep(1.5)
             kinds = {r.get("event") for r in s.page_reports(start)}
             self.assertEqual(kinds, {"key", "wheel"}, "no reload, zoom, navigation or find happened")
@@ -165,6 +173,30 @@ class ShortcutKeysTest(unittest.TestCase):
             s.mark()
             s.key("n")
             s.wait_report(event("key", key="n"))
+
+    def test_main_window_leaves_zoom_to_the_page(self):
+        with Session(pages=pages(cancel=False)) as s:
+            app, main, centre = self.open_keys_page(s, zoom_keys=False)
+            wait_until(lambda: any(r.get("event") == "width" for r in s.page_reports()), 10, "the page's width")
+            base = self.width(s)
+            start = s.mark()
+            for key, name in (("ctrl+plus", "+"), ("ctrl+KP_Add", "+"), ("ctrl+minus", "-"), ("ctrl+0", "0")):
+                with self.subTest(key=key):
+                    s.mark()
+                    s.key(key)
+                    self.assertIs(s.wait_report(event("key", key=name))["report"]["prevented"], False)
+            for button in (4, 5):
+                with self.subTest(wheel=button):
+                    s.mark()
+                    s.click(*centre, button=button, hold=("ctrl",))
+                    self.assertIs(s.wait_report(event("wheel", ctrl=True))["report"]["prevented"], False)
+            # Nothing to wait for: time for a zoom to reach the page's layout,
+            # which takes a few frames in the window with zoom keys.
+            time.sleep(1.5)
+            widths = [r["width"] for r in s.page_reports(start) if r.get("event") == "width"]
+            self.assertEqual(widths, [], f"innerWidth changed from {base}")
+            self.assertEqual(self.width(s), base)
+            self.assertTrue(app.running())
 
 
 if __name__ == "__main__":

@@ -14,11 +14,13 @@ import re
 import time
 import unittest
 
-from harness import Session, event, wait_until
+from harness import PRINT_DIALOG_WITHOUT_SYSTEM_BUS, Session, event, wait_until
 
 BAR_COLOUR = "24273A"
 FIND_BAR_COLOUR = "161824"
 PAGE_COLOUR = "0E0F16"
+# The notice lines' background (shell/browsing/notice_line.cpp).
+NOTICE_COLOUR = "3A2E14"
 
 
 def frame_page(top_target):
@@ -239,7 +241,7 @@ class PrintTest(unittest.TestCase):
         return [w for w in app.windows() if w != main]
 
     def test_print_needs_a_click_and_never_keeps_the_window_open(self):
-        with Session(pages={"dashboard.html": PRINT_LOOP}) as s:
+        with Session(pages={"dashboard.html": PRINT_LOOP}, expect_log=[PRINT_DIALOG_WITHOUT_SYSTEM_BUS]) as s:
             app, main, _ = s.start()
             s.wait_report(event("printed-unasked"), after=0)
             time.sleep(1.0)
@@ -280,7 +282,9 @@ DIALOG_PAGE = """\
 class CloseWithDialogTest(unittest.TestCase):
     def test_close_is_honoured_whatever_dialog_is_up(self):
         for mode in ("print", "file", "alert"):
-            with self.subTest(mode=mode), Session(pages={"dashboard.html": DIALOG_PAGE.replace("DIALOG_MODE", json.dumps(mode))}) as s:
+            page = DIALOG_PAGE.replace("DIALOG_MODE", json.dumps(mode))
+            with self.subTest(mode=mode), Session(pages={"dashboard.html": page},
+                                                  expect_log=[PRINT_DIALOG_WITHOUT_SYSTEM_BUS]) as s:
                 app, main, _ = s.start()
                 g = s.settled_geometry(main)
                 s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
@@ -342,9 +346,9 @@ class OtherSchemeTest(unittest.TestCase):
             self.assertEqual(record.read_text(), "mailto:team@example.test?subject=Hello%20there\n")
             self.assertEqual(s.title(main), "Zelvo Meridan")
 
-            # No program for tel: a message over the page, which stays.
+            # No program for tel: a line of its own above the page, which stays.
             s.click(int(g.x + 3 * g.width / 4), int(g.y + g.height / 2))
-            wait_until(lambda: s.pixel(int(g.x + g.width / 2), g.y + 52) != PAGE_COLOUR, 10, "the message")
+            wait_until(lambda: s.pixel(g.x + 8, g.y + 8) == NOTICE_COLOUR, 10, "the notice line at the top")
             time.sleep(0.5)
             self.assertEqual([r for r in s.page_reports(s._report_cursor) if r.get("event") == "load"], [],
                              "the page was never replaced")

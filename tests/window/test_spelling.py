@@ -35,7 +35,11 @@ def reddish(colour):
 class SpellingTest(unittest.TestCase):
     def marks_after_typing(self, lang):
         """How many reddish pixels the typed line shows in a shell started with LANG=`lang`."""
-        with Session(pages={"dashboard.html": EDITOR}) as s:
+        with Session(pages={"dashboard.html": EDITOR},
+                     expect_log=[(r"Gtk-WARNING \*\*: .*Locale not supported by C library",
+                                  "the test names locales by what they are called, generated on this machine or"
+                                  " not; GTK warns about one the C library lacks, and the spelling languages come"
+                                  " from the name all the same")]) as s:
             app, window, _ = s.start(env={"LANG": lang, "LANGUAGE": "", "LC_ALL": ""})
             geometry = s.settled_geometry(window)
             s.click(int(geometry.centre[0]), int(geometry.centre[1]))

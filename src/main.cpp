@@ -1,6 +1,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -21,6 +22,20 @@ namespace {
 
 constexpr size_t kContextStack = 8 * 1024 * 1024;
 
+// Memory held back while the context is built and given back at the first
+// allocation that fails, before its std::bad_alloc is thrown: destroying a
+// JSON value allocates, so without room the unwinding to the report would
+// itself fail and end the process unreported.
+constexpr size_t kUnwindReserve = 1024 * 1024;
+void* unwind_reserve = nullptr;
+
+void give_back_the_reserve_and_throw() {
+  std::free(unwind_reserve);
+  unwind_reserve = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
 // The context is built on a thread of its own with a generous stack, and
 // moved back to the main thread, which waits for it.
 zm::Context build_context_on_big_stack() {
@@ -40,7 +55,12 @@ zm::Context build_context_on_big_stack() {
         // names this thread, and without allocating, since running out of
         // memory is the likeliest failure.
         try {
+          unwind_reserve = std::malloc(kUnwindReserve);
+          if (unwind_reserve) std::set_new_handler(give_back_the_reserve_and_throw);
           static_cast<Job*>(data)->result.emplace(zm::build_context());
+          std::set_new_handler(nullptr);
+          std::free(unwind_reserve);
+          unwind_reserve = nullptr;
         } catch (const std::bad_alloc&) {
           zm::fatal("error while building the compiled-in context: out of memory");
         } catch (const std::exception& error) {
@@ -66,8 +86,13 @@ zm::Context build_context_on_big_stack() {
 
 int main(int argc, char** argv) {
   // First of all: the cache directory is read once, by whatever asks first.
-  if (auto cache = zm::use_own_cache_dir(zm::kBundleIdentifier); !cache)
-    std::fprintf(stderr, "zelvo-meridan: keeping the cache directory it was given: %s\n", cache.error().message.c_str());
+  try {
+    if (auto cache = zm::use_own_cache_dir(zm::kBundleIdentifier); !cache)
+      std::fprintf(stderr, "zelvo-meridan: keeping the cache directory it was given: %s\n",
+                   cache.error().message.c_str());
+  } catch (const std::bad_alloc&) {
+    zm::fatal("error while choosing the cache directory: out of memory");
+  }
   zm::bind_translations(zm::translations_folder(zm::running_binary_path(), ZELVO_BUILD_TREE_BINARY,
                                                 ZELVO_BUILD_TREE_LOCALEDIR, ZELVO_INSTALLED_LOCALEDIR));
   zm::AppBuilder builder(argc, argv);

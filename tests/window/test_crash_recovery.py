@@ -24,6 +24,14 @@ NOTICE_LINE = "3A2E14"
 NOTICE_TEXT = "F2E6C9"
 
 
+def notice_line_shown(s, top):
+    """A notice line at the top of the window whose client area is `top`, its text drawn."""
+    shot = s.screenshot()
+    return shot.pixel(top.x + 4, top.y + 2) == NOTICE_LINE and any(
+        shot.pixel(x, top.y + y) == NOTICE_TEXT
+        for y in range(0, 40) for x in range(top.x, top.x + top.width, 3))
+
+
 class CrashRecoveryTest(unittest.TestCase):
     def test_killed_web_process_reloads_once_then_leaves_a_notice(self):
         with Session() as s:
@@ -37,13 +45,7 @@ class CrashRecoveryTest(unittest.TestCase):
             # The reloaded page sits below the shell's notice line, which says what happened.
             top = s.settled_geometry(window)
 
-            def notice_line_shown():
-                shot = s.screenshot()
-                return shot.pixel(top.x + 4, top.y + 2) == NOTICE_LINE and any(
-                    shot.pixel(x, top.y + y) == NOTICE_TEXT
-                    for y in range(0, 40) for x in range(top.x, top.x + top.width, 3))
-
-            wait_until(notice_line_shown, 20, "the notice line above the reloaded page", interval=0.3)
+            wait_until(lambda: notice_line_shown(s, top), 20, "the notice line above the reloaded page", interval=0.3)
 
             # The second end comes well within the quiet period: the notice stays.
             s.mark()
@@ -94,19 +96,13 @@ class UnresponsivePageTest(unittest.TestCase):
             # Input the page never answers is how the engine finds it stuck.
             s.key("a")
 
-            def line_shown():
-                shot = s.screenshot()
-                return shot.pixel(top.x + 4, top.y + 2) == NOTICE_LINE and any(
-                    shot.pixel(x, top.y + y) == NOTICE_TEXT
-                    for y in range(0, 40) for x in range(top.x, top.x + top.width, 3))
-
-            wait_until(line_shown, 30, "the line that the page is not responding", interval=0.5)
+            wait_until(lambda: notice_line_shown(s, top), 30, "the line that the page is not responding", interval=0.5)
             # F5 goes to the stuck page first, and would never come back.
             s.mark()
             s.key("F5")
             s.wait_report(event("load", page="/dashboard"), timeout=30)
             self.assertFalse(set(spinning) & set(s.web_processes(app)), "the stuck process was ended")
-            wait_until(lambda: not line_shown(), 10, "the line to go once the page answers again", interval=0.5)
+            wait_until(lambda: not notice_line_shown(s, top), 10, "the line to go once the page answers again", interval=0.5)
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 

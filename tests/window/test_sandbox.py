@@ -26,6 +26,8 @@ class ConfinementTest(unittest.TestCase):
                 marker.parent.mkdir(parents=True, exist_ok=True)
                 marker.write_text(MARKER_TEXT)
             own_cache = s.cache_home / "com.ambrelquorin.zelvomeridan"
+            # The test's own desktop (its window manager) keeps caches there too.
+            cached_before = {p.name for p in s.cache_home.iterdir()}
             app, window, _ = s.start()
 
             pids = wait_until(lambda: s.web_processes(app), 10, "a web content process of the shell")
@@ -44,7 +46,7 @@ class ConfinementTest(unittest.TestCase):
             # The program's processes keep their caches in its own folder,
             # the user's alone, and write nothing beside other programs'.
             self.assertEqual(oct(own_cache.stat().st_mode & 0o7777), oct(0o700))
-            self.assertEqual(sorted(p.name for p in s.cache_home.iterdir()), sorted([own_cache.name, "thumbnails"]))
+            self.assertEqual({p.name for p in s.cache_home.iterdir()} - cached_before, {own_cache.name})
 
 
 # Another site: plain http on "localhost", a registrable domain of its own

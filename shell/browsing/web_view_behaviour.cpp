@@ -372,9 +372,10 @@ void WebViewBehaviour::watch_frames() {
   content_ = GRef<WebKitUserContentManager>::retain(content);
 }
 
-void WebViewBehaviour::on_frame_origin(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+void WebViewBehaviour::on_frame_origin(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* self = static_cast<WebViewBehaviour*>(data);
   if (self->foreign_frame_) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
   g_autofree gchar* origin = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   // Anything unreadable counts as another origin's: trust is never assumed.
   const auto reported = origin ? web_origin_of(std::string(origin) + "/") : std::nullopt;

@@ -91,7 +91,7 @@ class WebViewBehaviour {
                                    gpointer self);
   static void on_title(WebKitWebView*, GParamSpec*, gpointer self);
   static void on_responsiveness(WebKitWebView*, GParamSpec*, gpointer self);
-  static void on_frame_origin(WebKitUserContentManager*, JSCValue* value, gpointer self);
+  static void on_frame_origin(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
 
   WebKitWebView* view_;

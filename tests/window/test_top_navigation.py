@@ -108,9 +108,11 @@ class TopNavigationTest(unittest.TestCase):
         for policy in ("no-referrer", "same-origin"):
             with self.subTest(policy=policy), Session(pages={"landing.html": LANDING}) as s:
                 other = s.start_second_site()
-                # A sign-in redirect on an expired session, say: no click.
+                # A sign-in redirect on an expired session, say: no click. A
+                # frame of the workspace's own origin leaves the page alone.
                 s.write_page("dashboard.html", dashboard(
                     head=f'<meta name="referrer" content="{policy}">',
+                    body=f'<iframe src="{s.site_url}/blank"></iframe>',
                     script=f"zmLoadReported.then(function () {{ location.href = '{other}/landing'; }});"))
                 app, main, _ = s.start()
                 s.wait_report(event("load", page="/landing"), after=0)

@@ -47,6 +47,9 @@ class FileUploadTest(unittest.TestCase):
             # The chooser's location entry may still be completing what was
             # typed when the first Return arrives, and then takes it for the
             # completion; a person presses Return again, and so does the test.
+            s.expect_log(r"Gtk-CRITICAL \*\*: .*gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT",
+                         "a Return pressed again for a chooser still completing can reach the dialog as "
+                         "it closes on the first; GTK drops that key with this critical")
             report = None
             for _ in range(3):
                 s.key("Return")

@@ -21,14 +21,24 @@ constexpr Mods kCtrlAlt{true, false, true};
 constexpr Mods kSuper{false, false, false, true};
 constexpr Mods kCtrlSuper{true, false, false, true};
 
+struct ChordCase {
+  const char* name;
+  uint32_t keysym;
+  Mods mods;
+  ShortcutAction action;
+};
+
+template <size_t N>
+void check_chords(const ChordCase (&cases)[N], ZoomKeys zoom_keys) {
+  for (const ChordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyChord chord{c.keysym, c.mods.control, c.mods.shift, c.mods.alt, c.mods.super};
+    EXPECT_EQ(shortcut_for(chord, zoom_keys), c.action);
+  }
+}
+
 TEST(ShortcutKeys, Table) {
-  struct Case {
-    const char* name;
-    uint32_t keysym;
-    Mods mods;
-    ShortcutAction action;
-  };
-  const Case cases[] = {
+  const ChordCase cases[] = {
       {"F5", k::kF5, kNone, A::Reload},
       {"Ctrl+F5", k::kF5, kCtrl, A::HardReload},
       {"Shift+F5", k::kF5, kShift, A::HardReload},
@@ -69,21 +79,11 @@ TEST(ShortcutKeys, Table) {
       {"Ctrl+Super+R belongs to the desktop", k::kLowerR, kCtrlSuper, A::Nothing},
       {"Ctrl+A stays the page's", 0x61, kCtrl, A::Nothing},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    KeyChord chord{c.keysym, c.mods.control, c.mods.shift, c.mods.alt, c.mods.super};
-    EXPECT_EQ(shortcut_for(chord, ZoomKeys::Enabled), c.action);
-  }
+  check_chords(cases, ZoomKeys::Enabled);
 }
 
 TEST(ShortcutKeys, WithZoomKeysOffNoChordZoomsAndTheOthersStay) {
-  struct Case {
-    const char* name;
-    uint32_t keysym;
-    Mods mods;
-    ShortcutAction action;
-  };
-  const Case cases[] = {
+  const ChordCase cases[] = {
       {"Ctrl+plus (shifted)", k::kPlus, kCtrlShift, A::Nothing},
       {"Ctrl+plus (unshifted layout)", k::kPlus, kCtrl, A::Nothing},
       {"Ctrl+equal", k::kEqual, kCtrl, A::Nothing},
@@ -97,11 +97,7 @@ TEST(ShortcutKeys, WithZoomKeysOffNoChordZoomsAndTheOthersStay) {
       {"Ctrl+F still finds", k::kLowerF, kCtrl, A::Find},
       {"Escape still closes the find bar", k::kEscape, kNone, A::CloseFindOrStop},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    KeyChord chord{c.keysym, c.mods.control, c.mods.shift, c.mods.alt, c.mods.super};
-    EXPECT_EQ(shortcut_for(chord, ZoomKeys::Disabled), c.action);
-  }
+  check_chords(cases, ZoomKeys::Disabled);
 }
 
 TEST(ShortcutKeys, ZoomSteps) {

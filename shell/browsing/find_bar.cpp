@@ -19,7 +19,7 @@ constexpr const char* kCurrentMatchStyle =
     "::selection { background-color: #ff8c00 !important; color: #000000 !important; }";
 
 constexpr const char* kBarStyle =
-    ".zelvo-find-bar { background-color: #161824; border: 1px solid #232638; border-top: 0;"
+    ".zelvo-find-bar { background-color: @theme_bg_color; border: 1px solid @borders; border-top: 0;"
     " border-radius: 0 0 8px 8px; padding: 4px 6px; }";
 
 // The count's width in characters: the widest text it can show in the

@@ -1,23 +1,15 @@
 #include "shell/browsing/notice_line.h"
 
 #include "base/i18n.h"
-#include "shell/window/screen_style.h"
 
 namespace zm {
-namespace {
-
-// The theme paints an info bar's inner box, not the bar itself.
-constexpr const char* kStyle =
-    ".zm-notice-line > revealer > box { background-color: #3a2e14; color: #f2e6c9;"
-    " border-bottom: 1px solid #5a4a20; }"
-    ".zm-notice-line label { color: #f2e6c9; }";
-
-}  // namespace
 
 NoticeLine::NoticeLine(GtkBox* box, GtkWidget* above, Text text, guint seconds)
     : seconds_(seconds) {
   bar_ = gtk_info_bar_new();
   bar_ref_ = GRef<GtkWidget>::retain(bar_);
+  // The theme draws warnings in colours that stay readable in light, dark and
+  // high-contrast themes, its buttons in them included.
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), GTK_MESSAGE_WARNING);
   // The info bar's own close button has no name a screen reader could say:
   // this one does.
@@ -27,8 +19,6 @@ NoticeLine::NoticeLine(GtkBox* box, GtkWidget* above, Text text, guint seconds)
   if (AtkObject* accessible = gtk_widget_get_accessible(dismiss)) atk_object_set_name(accessible, _("Close the notice"));
   gtk_widget_show(dismiss);
   gtk_info_bar_add_action_widget(GTK_INFO_BAR(bar_), dismiss, GTK_RESPONSE_CLOSE);
-  gtk_style_context_add_class(gtk_widget_get_style_context(bar_), "zm-notice-line");
-  add_screen_style(GTK_WIDGET(box), kStyle);
   label_ = gtk_label_new(nullptr);
   gtk_label_set_line_wrap(GTK_LABEL(label_), TRUE);
   gtk_label_set_xalign(GTK_LABEL(label_), 0);

@@ -8,9 +8,11 @@
 namespace zm {
 namespace {
 
-// Neutral on both the workspace's dark pages and other sites' light ones.
+// The theme's own surface, apart from the page below it (the find bar, which
+// opens under this bar, takes the theme's other one).
 constexpr const char* kBarStyle =
-    ".zelvo-origin-bar { background-color: #24273a; color: #e4e6f0; border-bottom: 1px solid #3a3e56;"
+    ".zelvo-origin-bar { background-color: @theme_base_color; color: @theme_text_color;"
+    " border-bottom: 1px solid @borders;"
     " padding: 3px 10px; font-size: 90%; }";
 
 // What the bar says, in one place.

@@ -15,20 +15,23 @@ constexpr int kOpenWidth = 100;
 constexpr int kRevealWidth = 140;
 constexpr int kCloseWidth = 36;
 
-// Colours of the dark window; the focus ring is the accent colour, drawn
-// thick enough to see on the dark background.
+// The area is a surface of its own below the page, so it takes the theme's
+// colours and its buttons stay the theme's buttons (readable in light, dark
+// and high-contrast themes alike). The focus ring is solid and thick enough
+// to find at a glance, in the theme's accent lightened towards the text so
+// that it stands out on dark themes too.
 constexpr const char* kCss =
-    ".zm-download-bar { background-color: #1b1d2a; border-top: 1px solid #2c2f45; }"
-    ".zm-download-bar label { color: #e4e6f0; }"
-    // Dimmed like the theme's own disabled buttons, which the rule above
-    // would otherwise draw as bright as enabled ones.
-    ".zm-download-bar button:disabled label { color: #6e738c; }"
-    ".zm-download-bar button:disabled { opacity: 0.6; }"
+    ".zm-download-bar { background-color: @theme_bg_color; border-top: 1px solid @borders; }"
     ".zm-download-bar .zm-download-title { font-weight: bold; }"
-    ".zm-download-bar .zm-download-status { color: #a4a9c2; }"
-    ".zm-download-bar .zm-download-error { color: #ff9a9a; }"
+    // Quieter than the file name, and still readable (a theme's own
+    // dim-label falls below that on light themes).
+    ".zm-download-bar .zm-download-status { color: alpha(@theme_fg_color, 0.8); }"
+    // The theme's error colour alone is too dark to read on dark themes:
+    // a tint of it on the text colour reads on every theme.
+    ".zm-download-bar .zm-download-error { color: mix(@theme_fg_color, @error_color, 0.3); }"
     ".zm-download-bar button:focus, .zelvo-find-bar button:focus, .zelvo-find-bar entry:focus"
-    " { outline-color: #7aa2ff; outline-style: solid; outline-width: 2px; outline-offset: 1px; }";
+    " { outline-color: mix(@theme_selected_bg_color, @theme_fg_color, 0.3); outline-style: solid;"
+    " outline-width: 2px; outline-offset: 1px; }";
 
 enum RowAction { kRetry, kOpen, kReveal, kCancel, kRemove };
 

@@ -19,9 +19,10 @@ def kill_web_process(s, app):
     return pids
 
 
-# The native line that says a page was reloaded: its colour and its text's.
-NOTICE_LINE = "3A2E14"
-NOTICE_TEXT = "F2E6C9"
+# The native line that says a page was reloaded: the colours the theme the
+# window asks for (Adwaita's dark variant) gives a warning and its text.
+NOTICE_LINE = "44403B"
+NOTICE_TEXT = "EEEEEC"
 
 
 def notice_line_shown(s, top):

@@ -20,7 +20,9 @@ from urllib.parse import quote
 from harness import SITE_BINARY, CERT, KEY, HarnessError, Session, event, wait_until
 
 HERE = Path(__file__).resolve().parent
-BAR_COLOUR = "1B1D2A"
+# The downloads area in the theme's background colour: Adwaita's dark variant,
+# which the window asks for.
+BAR_COLOUR = "353535"
 PAGE_COLOUR = "0E0F16"
 # The downloads area's fixed layout (shell/downloads/download_bar.cpp): rows
 # of 44 px, the newest at the bottom edge, 12 px margins, buttons of fixed

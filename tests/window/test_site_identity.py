@@ -16,11 +16,13 @@ import unittest
 
 from harness import PRINT_DIALOG_WITHOUT_SYSTEM_BUS, Session, event, wait_until
 
-BAR_COLOUR = "24273A"
-FIND_BAR_COLOUR = "161824"
+# The shell's bars take the theme's colours; the window asks for Adwaita's
+# dark variant: its base colour for the origin bar, its background colour
+# for the find bar, its warning colour for the notice lines.
+BAR_COLOUR = "2D2D2D"
+FIND_BAR_COLOUR = "353535"
 PAGE_COLOUR = "0E0F16"
-# The notice lines' background (shell/browsing/notice_line.cpp).
-NOTICE_COLOUR = "3A2E14"
+NOTICE_COLOUR = "44403B"
 
 
 def frame_page(top_target):

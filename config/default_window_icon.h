@@ -22,4 +22,16 @@ struct RawIcon {
 // pointer rather than copying them.
 RawIcon default_window_icon();
 
+// The mark drawn for one size of window icon: a PNG file's bytes, constant
+// data that lives as long as the process.
+struct EncodedIcon {
+  uint32_t size;  // width and height in pixels
+  std::span<const uint8_t> png;
+};
+
+// The mark at each size desktops draw window icons at, 16 to 256 pixels
+// square, smallest first: each size is drawn for itself, so that no desktop
+// has to scale a small one up (blurred) or a large one down (thin lines lost).
+std::span<const EncodedIcon> window_icon_sizes();
+
 }  // namespace zm

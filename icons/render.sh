@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders every icon of the program from the one drawing mark.svg, and then
-# regenerates the built-in window icon (config/default_window_icon.cpp) from
-# the 32 x 32 render. The outputs are committed, so a build never runs this;
+# regenerates the built-in window icons (config/default_window_icon.cpp) from
+# the renders. The outputs are committed, so a build never runs this;
 # run it again after editing mark.svg and commit what changed.
 #
 # Needs rsvg-convert (Debian librsvg2-bin) to rasterise the drawing, because
@@ -71,4 +71,4 @@ done
   cat "$work/body"
 } >"$here/icon.icns"
 
-"$here/window_icon.sh"
+"$here/window_icon.sh" "$work"

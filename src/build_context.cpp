@@ -40,6 +40,7 @@ Result<Context> build_context() {
   context.icon_rgba = {icon.rgba, icon.size};
   context.icon_width = icon.width;
   context.icon_height = icon.height;
+  for (const EncodedIcon& size : window_icon_sizes()) context.icon_sizes_png.push_back(size.png);
 
   context.assets = &embedded_asset_source();
   auto grants = make_grant_tables();

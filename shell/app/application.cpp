@@ -209,7 +209,8 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
   // the documents it replaced end.
   watch_documents(web_view, [this, label = definition.label] { events_.forget_webview(label); });
   auto window = WebViewWindow::create(
-      definition, WindowIcon{context_.icon_rgba, context_.icon_width, context_.icon_height}, web_view, gtk_app_.get(),
+      definition, WindowIcon{context_.icon_rgba, context_.icon_width, context_.icon_height, context_.icon_sizes_png},
+      web_view, gtk_app_.get(),
       [this](WebViewWindow& window, const WindowEvent& event) { on_window_event(window, event); });
   windows_.push_back(window);
 

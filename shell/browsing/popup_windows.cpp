@@ -54,7 +54,9 @@ class PopupWindows::Popup {
     if (opener_window) {
       // The program's icon, and over the window that opened it, as the
       // dialog of that window it is.
-      if (GdkPixbuf* icon = gtk_window_get_icon(opener_window)) gtk_window_set_icon(window_, icon);
+      GList* icons = gtk_window_get_icon_list(opener_window);
+      gtk_window_set_icon_list(window_, icons);
+      g_list_free(icons);
       gtk_window_set_transient_for(window_, opener_window);
       gtk_window_set_position(window_, GTK_WIN_POS_CENTER_ON_PARENT);
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "shell/description/app_config_types.h"
 #include "shell/app_origin/asset_source.h"
@@ -22,6 +23,9 @@ struct Context {
   std::span<const uint8_t> icon_rgba;
   uint32_t icon_width = 0;
   uint32_t icon_height = 0;
+  // The icon at every size windows show it at, each a PNG file's bytes,
+  // referenced, not copied.
+  std::vector<std::span<const uint8_t>> icon_sizes_png;
   // What the web views serve on the shell's own secure scheme; it outlives
   // the shell (static data in the program).
   const AssetSource* assets = nullptr;

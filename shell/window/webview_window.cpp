@@ -66,6 +66,32 @@ void apply_background(GtkWindow* window, const Rgba& color) {
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+// Every size of the icon in one list: the toolkit hands the desktop all of
+// them (_NET_WM_ICON under X11), the raw one as well as the encoded ones.
+void apply_icon(GtkWindow* window, const WindowIcon& window_icon) {
+  std::vector<GRef<GdkPixbuf>> icons;
+  if (!window_icon.rgba.empty())
+    // The pixbuf borrows the constant icon data; nothing frees or writes it.
+    icons.emplace_back(gdk_pixbuf_new_from_data(window_icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                int(window_icon.width), int(window_icon.height),
+                                                int(window_icon.width * 4), nullptr, nullptr));
+  for (std::span<const uint8_t> png : window_icon.sizes_png) {
+    GRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    // The data is built into the program and checked by its tests; a size
+    // that did not decode is left out and the others still serve.
+    if (!loader || !gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) ||
+        !gdk_pixbuf_loader_close(loader.get(), nullptr))
+      continue;
+    if (GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get()))
+      icons.push_back(GRef<GdkPixbuf>::retain(decoded));
+  }
+  if (icons.empty()) return;
+  GList* list = nullptr;
+  for (auto it = icons.rbegin(); it != icons.rend(); ++it) list = g_list_prepend(list, it->get());
+  gtk_window_set_icon_list(window, list);
+  g_list_free(list);
+}
+
 }  // namespace
 
 int scale_of(GtkWidget* widget) { return std::max(1, gtk_widget_get_scale_factor(widget)); }
@@ -135,13 +161,7 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
                  *definition.theme == Theme::Dark, nullptr);
   if (definition.background_color) apply_background(window, *definition.background_color);
 
-  if (!window_icon.rgba.empty()) {
-    // The pixbuf borrows the constant icon data; nothing frees or writes it.
-    g_autoptr(GdkPixbuf) icon = gdk_pixbuf_new_from_data(
-        window_icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(window_icon.width),
-        int(window_icon.height), int(window_icon.width * 4), nullptr, nullptr);
-    gtk_window_set_icon(window, icon);
-  }
+  apply_icon(window, window_icon);
 
   // The web view may come wrapped (in the overlay of the shell's bars): the
   // window packs the outermost wrapper.

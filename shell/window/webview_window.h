@@ -37,10 +37,13 @@ MonitorDescription describe_monitor(GdkMonitor* monitor);
 // The methods below the interface are the built-in window commands' own;
 // they are main-thread only and act on a window whose native side exists.
 // The window's icon: RGBA pixels, referenced, not copied; empty: the toolkit's.
+// `sizes_png` draws it at more sizes (PNG files' bytes, referenced): the
+// desktop picks the one it needs instead of scaling the single one.
 struct WindowIcon {
   std::span<const uint8_t> rgba;
   uint32_t width = 0;
   uint32_t height = 0;
+  std::vector<std::span<const uint8_t>> sizes_png;
 };
 
 class WebViewWindow final : public Window, public std::enable_shared_from_this<WebViewWindow> {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <span>
 #include <string>
+#include <vector>
 
 #ifdef ZM_WINDOW_ICON_PNG
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -82,6 +85,26 @@ INSTANTIATE_TEST_SUITE_P(
                     Probe{"BottomStrokeIsAccent", 16, 22, kAccent}),
     [](const testing::TestParamInfo<Probe>& info) { return std::string(info.param.name); });
 
+// What a PNG file says of itself: its signature, then the IHDR chunk's
+// width and height (big-endian) at bytes 16 to 23.
+uint32_t png_side(std::span<const uint8_t> png, int which) {
+  const uint8_t* p = png.data() + 16 + which * 4;
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+TEST(WindowIconSizes, EverySizeADesktopAsksForIsAPngOfThatSize) {
+  constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<uint32_t> sizes;
+  for (const zm::EncodedIcon& icon : zm::window_icon_sizes()) {
+    sizes.push_back(icon.size);
+    ASSERT_GT(icon.png.size(), 24u) << icon.size;
+    EXPECT_TRUE(std::equal(std::begin(kSignature), std::end(kSignature), icon.png.begin())) << icon.size;
+    EXPECT_EQ(png_side(icon.png, 0), icon.size);
+    EXPECT_EQ(png_side(icon.png, 1), icon.size);
+  }
+  EXPECT_EQ(sizes, (std::vector<uint32_t>{16, 24, 32, 48, 64, 128, 256}));
+}
+
 #ifdef ZM_WINDOW_ICON_PNG
 // The array is generated from icons/32x32.png; regenerating one without the
 // other shows up here as the first pixel that differs.
@@ -109,6 +132,31 @@ TEST(DefaultWindowIcon, MatchesTheCommittedPng) {
       ASSERT_EQ(got, want) << "first difference at (" << x << ", " << y << "): array "
                            << describe(got) << ", PNG " << describe(want);
     }
+  }
+}
+
+// Each size decodes whole, and the 32 px one is the built-in raw icon, so
+// the desktop shows the same mark whichever size it picks.
+TEST(WindowIconSizes, DecodeToTheMarkAtTheirSize) {
+  for (const zm::EncodedIcon& icon : zm::window_icon_sizes()) {
+    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    g_autoptr(GError) error = nullptr;
+    ASSERT_TRUE(gdk_pixbuf_loader_write(loader, icon.png.data(), icon.png.size(), &error) &&
+                gdk_pixbuf_loader_close(loader, &error))
+        << icon.size << ": " << error->message;
+    GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(decoded), int(icon.size));
+    EXPECT_EQ(gdk_pixbuf_get_height(decoded), int(icon.size));
+    EXPECT_TRUE(gdk_pixbuf_get_has_alpha(decoded));
+    if (icon.size != 32) continue;
+    const zm::RawIcon raw = zm::default_window_icon();
+    const guint8* pixels = gdk_pixbuf_read_pixels(decoded);
+    const int stride = gdk_pixbuf_get_rowstride(decoded);
+    for (uint32_t y = 0; y < raw.height; ++y)
+      ASSERT_TRUE(std::equal(raw.rgba + y * raw.width * 4, raw.rgba + (y + 1) * raw.width * 4,
+                             pixels + size_t(y) * stride))
+          << "row " << y;
   }
 }
 #endif

@@ -1,5 +1,5 @@
 """Start-up of the shell as a user sees it: the window, its size and place, its
-title, the dashboard, and the command line."""
+title and icon, the dashboard, and the command line."""
 
 import unittest
 from pathlib import Path
@@ -44,6 +44,24 @@ class StartupTest(unittest.TestCase):
             app, window, _ = s.start()
             self.assertEqual(s.title(window), TITLE)
             self.assertEqual(s.search_windows("--name", f"^{TITLE}$"), [window])
+
+    def test_window_icon_comes_drawn_for_every_size_a_desktop_shows(self):
+        with Session() as s:
+            app, window, _ = s.start()
+            text = s._x("xprop", "-len", "1000000", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+            values = [int(v) for v in text.split("=", 1)[1].replace(",", " ").split()]
+            icons = {}
+            while values:
+                width, height = values[0], values[1]
+                icons[(width, height)] = values[2:2 + width * height]
+                values = values[2 + width * height:]
+            self.assertEqual(sorted(icons), [(n, n) for n in (16, 24, 32, 48, 64, 128, 256)])
+            for (size, _), pixels in icons.items():
+                self.assertEqual(len(pixels), size * size)
+                # The mark: a rounded square, clear in its corners and opaque
+                # at its centre (ARGB, alpha in the top byte).
+                self.assertEqual(pixels[0] >> 24, 0, f"{size} px corner")
+                self.assertEqual(pixels[(size // 2) * size + size // 2] >> 24, 255, f"{size} px centre")
 
     def test_dashboard_of_the_workspace_site_loads(self):
         with Session() as s:

@@ -1,5 +1,7 @@
 #include "shell/window/web_view.h"
 
+#include <cmath>
+
 #include <glib/gstdio.h>
 
 #include "shell/app_origin/app_scheme.h"
@@ -15,6 +17,32 @@ namespace zm {
 
 namespace {
 
+// The page's default text follows the desktop's text size (its font
+// resolution, which a "large text" setting and GDK_DPI_SCALE raise), as the
+// desktop's own controls do: 12 pt, and 10 pt for monospace, which are the
+// engine's 16 and 13 px at 96 dpi. Text a page fixes in pixels stays as the
+// page wants it.
+// The engine's own point-to-pixel conversion assumes 96 dpi whatever the
+// desktop says, so the toolkit's resolution is read here.
+void size_default_text(WebKitSettings* settings) {
+  GdkScreen* screen = gdk_screen_get_default();
+  const double dpi = screen && gdk_screen_get_resolution(screen) > 0 ? gdk_screen_get_resolution(screen) : 96.0;
+  const auto pixels = [dpi](double points) { return guint32(std::lround(points * dpi / 72.0)); };
+  webkit_settings_set_default_font_size(settings, pixels(12));
+  webkit_settings_set_default_monospace_font_size(settings, pixels(10));
+}
+
+void follow_desktop_text_size(WebKitSettings* settings) {
+  size_default_text(settings);
+  // The user may change it while the window is open.
+  if (GdkScreen* screen = gdk_screen_get_default())
+    g_signal_connect_object(screen, "notify::resolution",
+                            G_CALLBACK(+[](GdkScreen*, GParamSpec*, gpointer settings) {
+                              size_default_text(WEBKIT_SETTINGS(settings));
+                            }),
+                            settings, GConnectFlags(0));
+}
+
 void apply_settings(WebKitWebView* view, const WindowDefinition& definition, RenderingPath rendering) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   // Set before the view is realised, so the engine never starts composited.
@@ -24,6 +52,7 @@ void apply_settings(WebKitWebView* view, const WindowDefinition& definition, Ren
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
   webkit_settings_set_enable_page_cache(settings, TRUE);
+  follow_desktop_text_size(settings);
   webkit_settings_set_enable_javascript(settings, !definition.javascript_disabled);
   if (definition.user_agent) webkit_settings_set_user_agent(settings, definition.user_agent->c_str());
   if (definition.devtools) webkit_settings_set_enable_developer_extras(settings, *definition.devtools);

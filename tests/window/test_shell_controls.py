@@ -506,6 +506,46 @@ class AccessibilityTest(unittest.TestCase):
             self.assertEqual(wanted - reached, set(), "controls Tab never reached")
 
 
+# Words in the page's default text size (none of its own), and their width.
+TEXT_SIZE_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>text</title>
+    <style>html, body { margin: 0; background: #0e0f16; color: #e4e6f0; }</style>
+    <script src="/report.js"></script></head>
+    <body><span id="words">an apple a day</span><script>
+      zmLoadReported.then(function () {
+        zmReport('words', {width: document.getElementById('words').getBoundingClientRect().width});
+      });
+    </script></body></html>
+    """
+
+
+class DesktopTextSizeTest(unittest.TestCase):
+    def sizes(self, dpi_scale):
+        """The width of the page's words and of the find bar's count at a desktop text scale."""
+        with Session(pages={"dashboard.html": TEXT_SIZE_PAGE}, a11y=True) as s:
+            # The font resolution a desktop's settings daemon hands out at
+            # 96 dpi; GDK_DPI_SCALE scales it as a "large text" setting does.
+            settings = s.config_home / "gtk-3.0"
+            settings.mkdir(parents=True, exist_ok=True)
+            (settings / "settings.ini").write_text("[Settings]\ngtk-xft-dpi=98304\n")
+            app, window, _ = s.start(env={"GDK_DPI_SCALE": dpi_scale})
+            words = s.wait_report(event("words"), after=0)["report"]["width"]
+            g = s.settled_geometry(window)
+            s.click(g.x + g.width // 2, g.y + g.height // 2)
+            s.key("ctrl+f")
+            find(s, app, "text", name="Find in page")
+            s.type_text("apple", delay=50)
+            count = find(s, app, "label", text="1 of 1")["box"][2]
+            return words, count
+
+    def test_larger_desktop_text_scales_the_page_and_the_shells_controls(self):
+        words, count = self.sizes("1")
+        larger_words, larger_count = self.sizes("1.5")
+        self.assertAlmostEqual(larger_words / words, 1.5, delta=0.1, msg=f"page text {words} -> {larger_words}")
+        self.assertGreater(larger_count / count, 1.3, f"the find bar's count {count} -> {larger_count}")
+
+
 class GermanTest(unittest.TestCase):
     def setUp(self):
         require_locale(GERMAN["LC_ALL"])

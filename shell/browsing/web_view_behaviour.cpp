@@ -90,12 +90,15 @@ constexpr std::chrono::seconds kRedirectGestureWindow{10};
 // before any of the frame's own script, so the report reaches the shell
 // before anything that frame does.
 constexpr char kFrameReporter[] = "zelvoFrameOrigin";
-constexpr char kFrameReportScript[] = R"js((() => {
+
+std::string frame_report_script() {
+  return std::string(R"js((() => {
   if (window === window.top) return;
   let origin = 'null';
   try { origin = String(window.location.origin); } catch (_) {}
-  window.webkit.messageHandlers.zelvoFrameOrigin.postMessage(origin);
-})();)js";
+  window.webkit.messageHandlers.)js") +
+         kFrameReporter + ".postMessage(origin);\n})();";
+}
 
 // The shown part of a page that is not on the web: a pop-up on about:blank
 // or a data: document still says what it is.
@@ -363,7 +366,7 @@ void WebViewBehaviour::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
 void WebViewBehaviour::watch_frames() {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
-      kFrameReportScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      frame_report_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       kBridgeWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_content_manager_register_script_message_handler_in_world(content, kFrameReporter, kBridgeWorld);

@@ -1,8 +1,8 @@
 """The shell's own controls are readable under whatever theme the desktop
 runs: light, dark and the two high-contrast ones. Every control a screen
-reader finds in the downloads area (a finished file and a held question),
-the notice line, the find bar and the origin bar is measured on screen, at
-the box AT-SPI gives for it: its text or icon must stand out from what it is
+reader finds in the downloads area (a running and a finished file, a held
+question), the notice line, the find bar, the origin bar and the question
+before closing is measured on screen, at the box AT-SPI gives for it: its text or icon must stand out from what it is
 drawn on by a contrast of at least 4.5 (the WCAG figure for normal text).
 
 The contrast of a box is that of its most common colour (what the control
@@ -16,7 +16,7 @@ import collections
 import unittest
 
 from harness import Session, event, wait_until
-from test_desktop_app import hidden_files, steer_downloads, visible_files
+from test_desktop_app import steer_downloads, visible_files
 from test_shell_controls import atspi, find, showing
 
 # Readable text, and what the report prints for the other figures.
@@ -24,9 +24,10 @@ MINIMUM = 4.5
 THEMES = (("light", "Adwaita"), ("dark", "Adwaita:dark"),
           ("high_contrast", "HighContrast"), ("high_contrast_inverse", "HighContrastInverse"))
 
-# Ten downloads without a gesture (one goes through, the rest are asked
-# about), a tel: link on the left half (no program for it: a notice line),
-# a link to another site at the top right and words to find below it.
+# Ten downloads without a gesture (one goes through and keeps running, the
+# rest are asked about), a tel: link on the left half (no program for it:
+# a notice line); on the right a link to another site, a download that
+# finishes, and words to find.
 PAGE = """\
     <!doctype html>
     <html><head><meta charset="utf-8"><title>dash</title>
@@ -34,14 +35,15 @@ PAGE = """\
       iframe {{ display: none; }}
       #call {{ position: fixed; left: 0; top: 0; bottom: 0; width: 50%; }}
       #away {{ position: fixed; right: 0; top: 0; width: 50%; height: 40%; display: block; }}
-      p {{ position: fixed; right: 0; top: 60%; width: 45%; }}</style>
+      #get {{ position: fixed; right: 0; top: 40%; width: 50%; height: 20%; display: block; }}
+      p {{ position: fixed; right: 0; top: 65%; width: 45%; }}</style>
     <script src="/report.js"></script></head>
     <body><a id="call" href="tel:+4930123456"></a><p>apple pie, apple tart</p>
-    <a id="away" href="{other}/away">away</a>
+    <a id="away" href="{other}/away">away</a><a id="get" href="/download?name=report.pdf&bytes=1000">get</a>
     <script>
       for (let i = 0; i < 10; ++i) {{
         const frame = document.createElement('iframe');
-        frame.src = '/download?name=auto-' + i + '.bin&bytes=1000';
+        frame.src = '/download?name=auto-' + i + '.bin&bytes={running}';
         document.body.appendChild(frame);
       }}
     </script></body></html>
@@ -52,6 +54,8 @@ AWAY = """\
     <script src="/report.js"></script></head><body>another site</body></html>
     """
 
+# 200 chunks half a second apart: still running when the test closes the window.
+RUNNING = "100000&chunks=200&ms=500"
 MEASURED_ROLES = ("push button", "toggle button", "label", "text", "icon")
 
 
@@ -98,24 +102,26 @@ class ThemeContrastTest(unittest.TestCase):
     def check_theme(self, theme):
         with Session(a11y=True) as s:
             other = s.start_second_site()
-            s.write_page("dashboard.html", PAGE.format(other=other))
+            s.write_page("dashboard.html", PAGE.format(other=other, running=RUNNING))
             s.write_page("away.html", AWAY)
             folder = steer_downloads(s)
             app, window, _ = s.start(env={"GTK_THEME": theme})
             find(s, app, "label", text="wants to download several files")
-            wait_until(lambda: len(visible_files(folder)) == 1 and not hidden_files(folder), 20, "one file")
-            find(s, app, "push button", name="Open auto-0.bin")
             g = s.settled_geometry(window)
+            s.click(g.x + 3 * g.width // 4, g.y + g.height * 45 // 100)
+            wait_until(lambda: visible_files(folder) == ["report.pdf"], 20, "report.pdf")
+            find(s, app, "push button", name="Open report.pdf")
             s.click(g.x + g.width // 4, g.y + g.height // 2)
             find(s, app, "push button", name="Close the notice")
             s.key("ctrl+f")
             find(s, app, "text", name="Find in page")
             s.type_text("apple", delay=50)
             find(s, app, "label", text="1 of 2")
-            wanted = {"Allow this site to download several files", "Open auto-0.bin", "Clear finished downloads",
+            wanted = {"Allow this site to download several files", "Open report.pdf", "Clear finished downloads",
                       "Close the downloads area", "Close the notice", "Next match", "Close the find bar",
                       "Find in page"}
             failures, seen = self.measure(s, app, wanted)
+            self.assertTrue(any(name.startswith("Cancel the download of auto-") for name in seen), seen)
 
             # Another site: the origin bar says where the window is.
             s.key("Escape")
@@ -126,12 +132,25 @@ class ThemeContrastTest(unittest.TestCase):
             more_failures, more_seen = self.measure(s, app, set())
             failures += more_failures
             self.assertTrue(any(f"127.0.0.1:{port}" in name for name in more_seen), more_seen)
+
+            # The question before closing, with the download still running:
+            # the window behind it is inactive, and only the dialog is measured.
+            s.close(window)
+            find(s, app, "push button", name="Keep Window Open")
+            failures += self.measure(s, app, {"Keep Window Open", "Cancel Downloads and Close"}, within="alert")[0]
             self.assertEqual(failures, [], f"controls below {MINIMUM} under {theme}")
 
-    def measure(self, s, app, wanted):
-        """Failures as "role 'name': ratio (ink on surface)", and the names measured."""
+    def measure(self, s, app, wanted, within=None):
+        """Failures as "role 'name': ratio (ink on surface)", and the names measured; with `within`,
+        only below the accessible of that role."""
         shot = s.screenshot()
-        nodes = list(measured(atspi(s, app)))
+        nodes = atspi(s, app)
+        if within:
+            top = next(i for i, n in enumerate(nodes) if n["role"] == within and showing(n))
+            end = next((i for i in range(top + 1, len(nodes)) if nodes[i]["depth"] <= nodes[top]["depth"]),
+                       len(nodes))
+            nodes = nodes[top:end]
+        nodes = list(measured(nodes))
         failures, seen = [], []
         for node in nodes:
             inset = 4 if node["role"] in ("push button", "toggle button", "text") else 0

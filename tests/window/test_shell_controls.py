@@ -58,19 +58,28 @@ TALL_PAGE = """\
 # second apart, 100 s, longer than any of these tests takes on a busy machine.
 RUNNING = "100000&chunks=200&ms=500"
 
-# Ten hidden frames, each a download, none following a gesture.
-IFRAMES_PAGE = """\
+
+
+def downloads_without_a_gesture(size):
+    """A script for a page's body: ten hidden frames, each a download of
+    auto-N.bin (`size` as the test site's bytes parameter takes it), none
+    following a gesture."""
+    return f"""<script>
+      for (let i = 0; i < 10; ++i) {{
+        const frame = document.createElement('iframe');
+        frame.style.display = 'none';
+        frame.src = '/download?name=auto-' + i + '.bin&bytes={size}';
+        document.body.appendChild(frame);
+      }}
+    </script>"""
+
+
+IFRAMES_PAGE = f"""\
     <!doctype html>
     <html><head><meta charset="utf-8"><title>frames</title>
-    <style>html, body { margin: 0; background: #0e0f16; } iframe { display: none; }</style>
+    <style>html, body {{ margin: 0; background: #0e0f16; }}</style>
     <script src="/report.js"></script></head>
-    <body><script>
-      for (let i = 0; i < 10; ++i) {
-        const frame = document.createElement('iframe');
-        frame.src = '/download?name=auto-' + i + '.bin&bytes=1000';
-        document.body.appendChild(frame);
-      }
-    </script></body></html>
+    <body>{downloads_without_a_gesture(1000)}</body></html>
     """
 
 # "apple" six times; each shorter prefix of it also matches the two

@@ -17,7 +17,7 @@ import unittest
 
 from harness import Session, event, wait_until
 from test_desktop_app import steer_downloads, visible_files
-from test_shell_controls import atspi, find, showing
+from test_shell_controls import atspi, downloads_without_a_gesture, find, showing
 
 # Readable text, and what the report prints for the other figures.
 MINIMUM = 4.5
@@ -32,7 +32,6 @@ PAGE = """\
     <!doctype html>
     <html><head><meta charset="utf-8"><title>dash</title>
     <style>html, body {{ margin: 0; height: 100%; background: #0e0f16; color: #e4e6f0; font: 16px sans-serif; }}
-      iframe {{ display: none; }}
       #call {{ position: fixed; left: 0; top: 0; bottom: 0; width: 50%; }}
       #away {{ position: fixed; right: 0; top: 0; width: 50%; height: 40%; display: block; }}
       #get {{ position: fixed; right: 0; top: 40%; width: 50%; height: 20%; display: block; }}
@@ -40,13 +39,7 @@ PAGE = """\
     <script src="/report.js"></script></head>
     <body><a id="call" href="tel:+4930123456"></a><p>apple pie, apple tart</p>
     <a id="away" href="{other}/away">away</a><a id="get" href="/download?name=report.pdf&bytes=1000">get</a>
-    <script>
-      for (let i = 0; i < 10; ++i) {{
-        const frame = document.createElement('iframe');
-        frame.src = '/download?name=auto-' + i + '.bin&bytes={running}';
-        document.body.appendChild(frame);
-      }}
-    </script></body></html>
+    {downloads}</body></html>
     """
 AWAY = """\
     <!doctype html>
@@ -102,7 +95,7 @@ class ThemeContrastTest(unittest.TestCase):
     def check_theme(self, theme):
         with Session(a11y=True) as s:
             other = s.start_second_site()
-            s.write_page("dashboard.html", PAGE.format(other=other, running=RUNNING))
+            s.write_page("dashboard.html", PAGE.format(other=other, downloads=downloads_without_a_gesture(RUNNING)))
             s.write_page("away.html", AWAY)
             folder = steer_downloads(s)
             app, window, _ = s.start(env={"GTK_THEME": theme})

@@ -1,7 +1,48 @@
 #include "shell/browsing/load_progress.h"
 
+#include <gtk/gtk-a11y.h>
+
 #include "base/i18n.h"
 #include "shell/window/screen_style.h"
+
+// The line's widget: a progress bar whose accessible says busy for as long
+// as the line shows, so a screen reader asking at any moment hears that the
+// page is loading. GTK 3's own progress bar accessible takes its states from
+// the widget alone, and busy is not among them.
+struct ZmLoadLine {
+  GtkProgressBar parent;
+};
+struct ZmLoadLineClass {
+  GtkProgressBarClass parent_class;
+};
+struct ZmLoadLineAccessible {
+  GtkProgressBarAccessible parent;
+};
+struct ZmLoadLineAccessibleClass {
+  GtkProgressBarAccessibleClass parent_class;
+};
+
+G_DEFINE_TYPE(ZmLoadLineAccessible, zm_load_line_accessible, GTK_TYPE_PROGRESS_BAR_ACCESSIBLE)
+G_DEFINE_TYPE(ZmLoadLine, zm_load_line, GTK_TYPE_PROGRESS_BAR)
+
+static AtkStateSet* zm_load_line_accessible_ref_state_set(AtkObject* accessible) {
+  AtkStateSet* states = ATK_OBJECT_CLASS(zm_load_line_accessible_parent_class)->ref_state_set(accessible);
+  GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible));
+  if (widget && gtk_widget_get_visible(widget)) atk_state_set_add_state(states, ATK_STATE_BUSY);
+  return states;
+}
+
+static void zm_load_line_accessible_class_init(ZmLoadLineAccessibleClass* klass) {
+  ATK_OBJECT_CLASS(klass)->ref_state_set = zm_load_line_accessible_ref_state_set;
+}
+
+static void zm_load_line_accessible_init(ZmLoadLineAccessible*) {}
+
+static void zm_load_line_class_init(ZmLoadLineClass* klass) {
+  gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), zm_load_line_accessible_get_type());
+}
+
+static void zm_load_line_init(ZmLoadLine*) {}
 
 namespace zm {
 namespace {
@@ -25,7 +66,7 @@ void set_busy(GtkWidget* widget, bool busy) {
 }  // namespace
 
 LoadProgress::LoadProgress(GtkOverlay* overlay, WebKitWebView* view) : view_(view) {
-  bar_ = gtk_progress_bar_new();
+  bar_ = GTK_WIDGET(g_object_new(zm_load_line_get_type(), nullptr));
   bar_ref_ = GRef<GtkWidget>::retain(bar_);
   gtk_widget_set_valign(bar_, GTK_ALIGN_START);
   gtk_widget_set_halign(bar_, GTK_ALIGN_FILL);

@@ -11,8 +11,8 @@ namespace zm {
 // shown once a main-frame load has taken longer than half a second, filled
 // as the engine estimates the load's progress, in the theme's accent colour,
 // and gone when the load ends, fails or is stopped. A screen reader finds it
-// as a progress bar named for the loading page, and hears the view busy
-// while it shows. Its widget belongs to the overlay it sits in.
+// as a progress bar named for the loading page, busy while it shows, and
+// hears the view busy as the line comes. Its widget belongs to the overlay it sits in.
 class LoadProgress {
  public:
   LoadProgress(GtkOverlay* overlay, WebKitWebView* view);

@@ -340,6 +340,7 @@ class LoadProgressTest(unittest.TestCase):
             wait_until(line_showing, 10, "the progress line at the top of the view", interval=0.1)
             bar = find(s, app, "progress bar", name="Loading page", timeout=5)
             self.assertLessEqual(bar["box"][3], 6, "a thin line")
+            self.assertIn("busy", bar["states"], "a screen reader asking now hears that the page is loading")
             s.wait_report(event("load", page="/late"))
             wait_until(lambda: not line_showing(), 10, "the line to go with the page arrived")
 

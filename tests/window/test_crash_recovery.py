@@ -1,7 +1,8 @@
 """When the web content process ends abnormally, the window says so and loads
 the page again by itself, once; a second end soon after leaves the notice
 with a Reload button instead of looping. A page that stops responding gets a
-line that says so, and the shell's own keys still reach the window."""
+line that says so, whose Wait asks again later and whose Reload ends the
+stuck process, and the shell's own keys still reach the window."""
 
 import os
 import signal
@@ -9,6 +10,7 @@ import time
 import unittest
 
 from harness import Session, event, wait_until
+from test_shell_controls import click_node, find
 
 
 def kill_web_process(s, app):
@@ -106,6 +108,25 @@ class UnresponsivePageTest(unittest.TestCase):
             wait_until(lambda: not notice_line_shown(s, top), 10, "the line to go once the page answers again", interval=0.5)
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
+
+
+    def test_the_lines_buttons_wait_and_then_reload(self):
+        with Session(pages={"dashboard.html": HANGING_PAGE}, a11y=True) as s:
+            app, window, _ = s.start()
+            top = s.settled_geometry(window)
+            s.click(*(int(v) for v in top.centre))
+            s.wait_report(event("spinning"))
+            spinning = s.web_processes(app)
+            s.key("a")
+            # Wait: the line goes, and comes back while the page is still stuck.
+            click_node(s, find(s, app, "push button", name="Wait for the page", timeout=30))
+            wait_until(lambda: not notice_line_shown(s, top), 10, "the line to go on Wait", interval=0.3)
+            wait_until(lambda: notice_line_shown(s, top), 30, "the line again, the page still stuck", interval=0.5)
+            s.mark()
+            click_node(s, find(s, app, "push button", name="Reload the page"))
+            s.wait_report(event("load", page="/dashboard"), timeout=30)
+            self.assertFalse(set(spinning) & set(s.web_processes(app)), "the stuck process was ended")
+            wait_until(lambda: not notice_line_shown(s, top), 10, "the line to go", interval=0.5)
 
 
 if __name__ == "__main__":

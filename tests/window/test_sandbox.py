@@ -16,6 +16,18 @@ from harness import BINARY, Session, event, in_view_of, wait_until
 MARKER_TEXT = "private to the user"
 
 
+def without_bubblewrap(s):
+    """A program that starts the shell in a mount namespace of its own in which
+    the engine's bubblewrap fails at once, as it does where namespaces are
+    refused."""
+    wrapper = s.root / "without-bwrap"
+    wrapper.write_text("#!/bin/sh\nexec unshare -m --propagation private sh -c "
+                       "'mount --bind /bin/false /usr/bin/bwrap && exec \"$0\" \"$@\"' "
+                       f"'{BINARY}'\n")
+    wrapper.chmod(0o755)
+    return wrapper
+
+
 class ConfinementTest(unittest.TestCase):
     def test_web_content_sees_none_of_the_users_files(self):
         with Session() as s:
@@ -127,15 +139,8 @@ class ProcessPerSiteTest(unittest.TestCase):
 class FailClosedTest(unittest.TestCase):
     def test_without_a_working_bubblewrap_the_window_says_so_and_nothing_loads(self):
         with Session() as s:
-            # A mount namespace of the shell's own in which the engine's
-            # bubblewrap fails at once, as it does where namespaces are refused.
-            wrapper = s.root / "without-bwrap"
-            wrapper.write_text("#!/bin/sh\nexec unshare -m --propagation private sh -c "
-                               "'mount --bind /bin/false /usr/bin/bwrap && exec \"$0\" \"$@\"' "
-                               f"'{BINARY}'\n")
-            wrapper.chmod(0o755)
             start = len(s.reports())
-            app = s.launch(binary=wrapper)
+            app = s.launch(binary=without_bubblewrap(s))
             window = app.wait_window()
 
             text = s.page_text()

@@ -1,8 +1,9 @@
 """The shell's own controls are readable under whatever theme the desktop
 runs: light, dark and the two high-contrast ones. Every control a screen
 reader finds in the downloads area (a running and a finished file, a held
-question), the notice line, the find bar, the origin bar and the question
-before closing is measured on screen, at the box AT-SPI gives for it: its text or icon must stand out from what it is
+question), the notice line, the find bar, the origin bar, the question
+before closing, and the notice shown where the sandbox cannot start is
+measured on screen, at the box AT-SPI gives for it: its text or icon must stand out from what it is
 drawn on by a contrast of at least 4.5 (the WCAG figure for normal text).
 
 The contrast of a box is that of its most common colour (what the control
@@ -17,7 +18,8 @@ import unittest
 
 from harness import Session, event, wait_until
 from test_desktop_app import steer_downloads, visible_files
-from test_shell_controls import atspi, downloads_without_a_gesture, find, showing
+from test_sandbox import without_bubblewrap
+from test_shell_controls import atspi, click_node, downloads_without_a_gesture, find, showing
 
 # Readable text, and what the report prints for the other figures.
 MINIMUM = 4.5
@@ -131,6 +133,14 @@ class ThemeContrastTest(unittest.TestCase):
             s.close(window)
             find(s, app, "push button", name="Keep Window Open")
             failures += self.measure(s, app, {"Keep Window Open", "Cancel Downloads and Close"}, within="alert")[0]
+            click_node(s, find(s, app, "push button", name="Cancel Downloads and Close"))
+            self.assertEqual(app.wait_exit(), 0)
+
+            # The notice in place of the page where the sandbox cannot start,
+            # drawn on the window's own colour.
+            app = s.launch(binary=without_bubblewrap(s), env={"GTK_THEME": theme})
+            notice = find(s, app, "label", text="Web content could not be started in its sandbox")
+            failures += self.measure(s, app, {notice["name"] or notice["text"]})[0]
             self.assertEqual(failures, [], f"controls below {MINIMUM} under {theme}")
 
     def measure(self, s, app, wanted, within=None):

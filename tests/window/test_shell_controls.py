@@ -531,16 +531,21 @@ TEXT_SIZE_PAGE = """\
 
 
 class DesktopTextSizeTest(unittest.TestCase):
-    def sizes(self, dpi_scale):
-        """The width of the page's words and of the find bar's count at a desktop text scale."""
-        with Session(pages={"dashboard.html": TEXT_SIZE_PAGE}, a11y=True) as s:
+    def sizes(self, dpi_scale, display="x11"):
+        """The width of the page's words, and under X11 of the find bar's count, at a desktop text scale."""
+        with Session(pages={"dashboard.html": TEXT_SIZE_PAGE}, a11y=display == "x11", display=display) as s:
             # The font resolution a desktop's settings daemon hands out at
-            # 96 dpi; GDK_DPI_SCALE scales it as a "large text" setting does.
+            # 96 dpi (under Wayland the toolkit takes it from the desktop's
+            # text scaling factor instead); GDK_DPI_SCALE scales it as a
+            # "large text" setting does.
             settings = s.config_home / "gtk-3.0"
             settings.mkdir(parents=True, exist_ok=True)
             (settings / "settings.ini").write_text("[Settings]\ngtk-xft-dpi=98304\n")
             app, window, _ = s.start(env={"GDK_DPI_SCALE": dpi_scale})
             words = s.wait_report(event("words"), after=0)["report"]["width"]
+            if s.wayland:
+                # The headless compositor has no keyboard to open the find bar with.
+                return words, None
             g = s.settled_geometry(window)
             s.click(g.x + g.width // 2, g.y + g.height // 2)
             s.key("ctrl+f")
@@ -554,6 +559,11 @@ class DesktopTextSizeTest(unittest.TestCase):
         larger_words, larger_count = self.sizes("1.5")
         self.assertAlmostEqual(larger_words / words, 1.5, delta=0.1, msg=f"page text {words} -> {larger_words}")
         self.assertGreater(larger_count / count, 1.3, f"the find bar's count {count} -> {larger_count}")
+
+    def test_larger_desktop_text_scales_the_page_on_wayland(self):
+        words, _ = self.sizes("1", "wayland")
+        larger_words, _ = self.sizes("1.5", "wayland")
+        self.assertAlmostEqual(larger_words / words, 1.5, delta=0.1, msg=f"page text {words} -> {larger_words}")
 
 
 class GermanTest(unittest.TestCase):

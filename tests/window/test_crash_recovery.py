@@ -88,17 +88,24 @@ HANGING_PAGE = """\
     """
 
 
+def stick_the_page(s):
+    """Starts the shell on the hanging page and gets it stuck.
+
+    Returns (app, window, its client area, the stuck web processes)."""
+    app, window, _ = s.start()
+    top = s.settled_geometry(window)
+    s.click(*(int(v) for v in top.centre))
+    s.wait_report(event("spinning"))
+    spinning = s.web_processes(app)
+    # Input the page never answers is how the engine finds it stuck.
+    s.key("a")
+    return app, window, top, spinning
+
+
 class UnresponsivePageTest(unittest.TestCase):
     def test_a_spinning_page_gets_the_line_and_the_shells_keys_still_reload_it(self):
         with Session(pages={"dashboard.html": HANGING_PAGE}) as s:
-            app, window, _ = s.start()
-            top = s.settled_geometry(window)
-            s.click(*(int(v) for v in top.centre))
-            s.wait_report(event("spinning"))
-            spinning = s.web_processes(app)
-            # Input the page never answers is how the engine finds it stuck.
-            s.key("a")
-
+            app, window, top, spinning = stick_the_page(s)
             wait_until(lambda: notice_line_shown(s, top), 30, "the line that the page is not responding", interval=0.5)
             # F5 goes to the stuck page first, and would never come back.
             s.mark()
@@ -109,15 +116,9 @@ class UnresponsivePageTest(unittest.TestCase):
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 
-
     def test_the_lines_buttons_wait_and_then_reload(self):
         with Session(pages={"dashboard.html": HANGING_PAGE}, a11y=True) as s:
-            app, window, _ = s.start()
-            top = s.settled_geometry(window)
-            s.click(*(int(v) for v in top.centre))
-            s.wait_report(event("spinning"))
-            spinning = s.web_processes(app)
-            s.key("a")
+            app, window, top, spinning = stick_the_page(s)
             # Wait: the line goes, and comes back while the page is still stuck.
             click_node(s, find(s, app, "push button", name="Wait for the page", timeout=30))
             wait_until(lambda: not notice_line_shown(s, top), 10, "the line to go on Wait", interval=0.3)

@@ -308,6 +308,15 @@ def button_runs(shot, geometry, colour):
     return []
 
 
+def ways_back(s, geometry):
+    """Where to click Go Back and Go to the Workspace on the error page, once both are drawn."""
+    def buttons():
+        runs = button_runs(s.screenshot(), geometry, "2C2F45")
+        return runs if len(runs) == 2 else None
+
+    return wait_until(buttons, 40, "Go Back and Go to the Workspace on the error page", interval=0.3)
+
+
 # Each click goes on to the next page, which the site holds back 3 s.
 SLOW_PAGE = """\
     <!doctype html>
@@ -364,8 +373,7 @@ class ErrorPageWaysTest(unittest.TestCase):
             app, window, _ = s.start()
             g = s.settled_geometry(window)
             s.click(g.x + g.width // 2, g.y + g.height // 2)
-            back, home = wait_until(lambda: (lambda runs: runs if len(runs) == 2 else None)(
-                button_runs(s.screenshot(), g, "2C2F45")), 40, "Go Back and Go to the Workspace", interval=0.3)
+            back, home = ways_back(s, g)
             text = s.page_text()
             self.assertIn("The site sent an error instead of this page", text)
             self.assertIn("HTTP 404 Not Found", text)
@@ -382,13 +390,7 @@ class ErrorPageWaysTest(unittest.TestCase):
             app, window, _ = s.start()
             g = s.settled_geometry(window)
             s.click(g.x + g.width // 2, g.y + g.height // 2)
-
-            def buttons():
-                shot = s.screenshot()
-                runs = button_runs(shot, g, "2C2F45")
-                return runs if len(runs) == 2 else None
-
-            back, home = wait_until(buttons, 40, "Go Back and Go to the Workspace on the error page", interval=0.3)
+            back, home = ways_back(s, g)
             text = s.page_text()
             self.assertIn("This page could not be loaded", text)
             for label in ("Try Again", "Go Back", "Go to the Workspace"):
@@ -399,7 +401,7 @@ class ErrorPageWaysTest(unittest.TestCase):
             s.wait_report(event("pageshow", page="/dashboard"))
 
             s.click(g.x + g.width // 2, g.y + g.height // 2)
-            back, home = wait_until(buttons, 40, "the error page again", interval=0.3)
+            back, home = ways_back(s, g)
             s.mark()
             s.click(*home)
             s.wait_report(event("load", page="/dashboard"))

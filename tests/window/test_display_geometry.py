@@ -15,7 +15,7 @@ import json
 import unittest
 import urllib.parse
 
-from harness import TEST_APP, Session, event, wait_until
+from harness import TEST_APP, Session, event
 from test_bridge_local import probe_url
 
 # The window commands the steps use, granted to the probe page only.

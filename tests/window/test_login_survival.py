@@ -5,7 +5,6 @@ text cookie file to the cookie database."""
 import ctypes
 import os
 import random
-import shutil
 import signal
 import sqlite3
 import subprocess

@@ -10,7 +10,6 @@ navigate or enter fullscreen in a loop leave the window closable."""
 
 import json
 import os
-import re
 import time
 import unittest
 

@@ -2,7 +2,6 @@
 dictionary is installed (Debian's en_US hunspell dictionary here); a locale
 without one changes nothing else."""
 
-import time
 import unittest
 
 from harness import Session, event, wait_until

@@ -347,6 +347,13 @@ class Session:
         self._report_cursor = 0
         self._display_lock = None
         self._expected_log = []
+        # The sandboxed web process (pid 2 in its own namespace) may still be
+        # opening its D-Bus connection through the engine's proxy when the
+        # program ends and the proxy with it; GLib logs the write that finds
+        # the peer gone. Rare, and only as a session ends.
+        self.expect_log(r"\*\* \(process:2\): WARNING \*\*: .*Error writing credentials to socket: "
+                        r"Error sending message: Broken pipe",
+                        "the web process's D-Bus connection through the engine's proxy, cut as the program ends")
         if self.wayland:
             self.expect_log(r"Gdk-CRITICAL \*\*: .*(gdk_seat_get_keyboard|gdk_seat_get_pointer|"
                             r"gdk_device_get_position_double): assertion",

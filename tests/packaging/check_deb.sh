@@ -54,8 +54,9 @@ depends=$(field Depends)
 for lib in libwebkit2gtk-4.1-0 libgtk-3-0 libc6; do
   [[ ", $depends" =~ ,\ $lib\ \(\>=\ [^\)]+\) ]] || fail "Depends lacks a versioned $lib: $depends"
 done
-# The engine's sandbox is two programs, named explicitly.
-for program in bubblewrap xdg-dbus-proxy; do
+# What the program needs without linking it is named explicitly: the
+# engine's sandbox (two programs), Mesa's drivers and GTK's SVG icon loader.
+for program in bubblewrap xdg-dbus-proxy libgl1-mesa-dri librsvg2-common; do
   [[ ", $depends," =~ ,\ $program[\ ,] ]] || fail "Depends lacks $program: $depends"
 done
 

@@ -7,7 +7,7 @@
 
 #include "shell/bridge/access_decision.h"
 #include "shell/bridge/bridge_scripts.h"
-#include "shell/page/committed_page.h"
+#include "shell/page/web_view_page.h"
 #include "base/fatal.h"
 #include "base/gobject_ptr.h"
 
@@ -89,7 +89,7 @@ std::string draw_secret() {
 }  // namespace
 
 void hand_out_local_secrets(WebKitWebView* web_view) {
-  CommittedPage::of(web_view).on_commit([web_view](const std::string& uri) {
+  WebViewPage::of(web_view).on_commit([web_view](const std::string& uri) {
     if (classify_page_url(uri) != PageOrigin::Local) {
       g_object_set_data(G_OBJECT(web_view), kLocalSecretKey, nullptr);
       return;
@@ -111,7 +111,7 @@ bool holds_local_secret(WebKitWebView* web_view, const std::string& claimed) {
 }
 
 void watch_documents(WebKitWebView* web_view, std::function<void()> on_new_document) {
-  CommittedPage::of(web_view).on_commit([on_new_document = std::move(on_new_document)](const std::string&) {
+  WebViewPage::of(web_view).on_commit([on_new_document = std::move(on_new_document)](const std::string&) {
     on_new_document();
   });
 }

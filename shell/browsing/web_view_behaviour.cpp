@@ -11,6 +11,7 @@
 
 #include "base/desktop_launcher.h"
 #include "shell/browsing/context_menu.h"
+#include "shell/browsing/navigation_guard.h"
 #include "shell/browsing/error_page.h"
 #include "shell/browsing/page_dispatch.h"
 #include "shell/browsing/popup_rule.h"
@@ -18,8 +19,7 @@
 #include "shell/browsing/shortcut_keys.h"
 #include "shell/browsing/site_identity.h"
 #include "shell/browsing/spell_languages.h"
-#include "shell/bridge/bridge_scripts.h"
-#include "shell/page/committed_page.h"
+#include "shell/page/web_view_page.h"
 
 namespace zm {
 namespace {
@@ -67,39 +67,6 @@ bool is_quiet_failure(const GError* error) {
          error->domain == WEBKIT_DOWNLOAD_ERROR;
 }
 
-// Real input to any of the program's web views. A navigation of one window
-// may be started by a click in another (a pop-up setting its opener's
-// location), so the guard on navigations asks whether the user gave the
-// program input at all; printing asks the one view. Main thread only.
-UserActivation& program_activation() {
-  static UserActivation activation;
-  return activation;
-}
-
-// Keeps the most recent few entries: a page that starts navigations in a
-// loop leaves no more than this behind.
-constexpr std::size_t kMaxRefusedTop = 8;
-
-// How long after the user's input a redirect chain still counts as the
-// navigation the input started: sign-in chains take a few hops and servers
-// take their time.
-constexpr std::chrono::seconds kRedirectGestureWindow{10};
-
-// Reports, from the bridge's own world, the origin of every frame document
-// that starts below the top one: the page cannot see or stop it, and it runs
-// before any of the frame's own script, so the report reaches the shell
-// before anything that frame does.
-constexpr char kFrameReporter[] = "zelvoFrameOrigin";
-
-std::string frame_report_script() {
-  return std::string(R"js((() => {
-  if (window === window.top) return;
-  let origin = 'null';
-  try { origin = String(window.location.origin); } catch (_) {}
-  window.webkit.messageHandlers.)js") +
-         kFrameReporter + ".postMessage(origin);\n})();";
-}
-
 // The shown part of a page that is not on the web: a pop-up on about:blank
 // or a data: document still says what it is.
 SiteIdentity identity_of_other(const std::string& uri) {
@@ -145,7 +112,7 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
-  commit_token_ = CommittedPage::of(view).on_commit([this](const std::string&) { page_committed(); });
+  commit_token_ = WebViewPage::of(view).on_commit([this](const std::string&) { page_committed(); });
   // The load's start and end, for the progress line.
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), this);
@@ -163,7 +130,7 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "notify::title", G_CALLBACK(on_title), this);
   g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsiveness), this);
-  if (role_ == ViewRole::Described) watch_frames();
+  if (role_ == ViewRole::Described) guard_ = std::make_unique<NavigationGuard>(view, popups_);
   g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
   if (options_.start_notice && role_ == ViewRole::Described) {
     // Stays until dismissed: what it asks of the user takes longer than a glance.
@@ -182,8 +149,8 @@ WebViewBehaviour::~WebViewBehaviour() {
   origin_bar_.reset();
   scheme_notice_.reset();
   g_signal_handlers_disconnect_by_data(view_, this);
-  if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
-  CommittedPage::of(view_).forget(commit_token_);
+  guard_.reset();
+  WebViewPage::of(view_).forget(commit_token_);
 }
 
 void WebViewBehaviour::show_crash_notice() {
@@ -278,11 +245,9 @@ void WebViewBehaviour::reload_unresponsive() {
   if (unresponsive_line_) unresponsive_line_->hide();
   // The stuck process would never carry out a reload: it is ended, and the
   // page loaded again in a new one.
-  const std::string address = committed();
+  const std::string address = WebViewPage::of(view_).state().reload_address();
   webkit_web_view_terminate_web_process(view_);
-  if (address.empty()) return;
-  CommittedPage::of(view_).shell_starts_load();
-  webkit_web_view_load_uri(view_, address.c_str());
+  if (!address.empty()) WebViewPage::of(view_).load(address);
 }
 
 namespace {
@@ -301,7 +266,6 @@ LoadCause cause_of(const GError* error) {
 
 void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& message, const std::string& address,
                                     LoadCause cause) {
-  trouble_loading_ = address;
   ErrorPageText text{trouble, message, address};
   text.cause = cause;
   // A page to go back to: the one the window showed before this failure (the
@@ -312,23 +276,26 @@ void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& mess
   text.can_go_back = webkit_web_view_can_go_back(view_) ||
                      (trouble != PageTrouble::ProcessEndedAgain && current_uri && address != current_uri);
   text.home_address = options_.home_address;
-  const std::string html = error_page_html(text);
   // Shown in place of the page under its own address: the window's address
   // stays the one that failed, and reloading it loads that address again.
-  webkit_web_view_load_alternate_html(view_, html.c_str(), address.empty() ? "about:blank" : address.c_str(),
-                                      nullptr);
+  WebViewPage::of(view_).show_trouble(error_page_html(text), address);
 }
 
-gboolean WebViewBehaviour::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+gboolean WebViewBehaviour::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
                                           gpointer data) {
+  // A navigation the guard refused changes nothing on display, not even to
+  // say that it failed: the error page would stand at the other site's
+  // address, one Enter from going there.
+  if (WebViewPage::of(view).state().main_load_failed(uri ? uri : "") == FailureStep::Quiet) return TRUE;
   if (is_quiet_failure(error)) return FALSE;
   auto* self = static_cast<WebViewBehaviour*>(data);
   self->show_trouble(PageTrouble::LoadFailed, error->message, uri ? uri : "", cause_of(error));
   return TRUE;
 }
 
-gboolean WebViewBehaviour::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*,
+gboolean WebViewBehaviour::on_tls_failed(WebKitWebView* view, gchar* uri, GTlsCertificate*,
                                          GTlsCertificateFlags errors, gpointer data) {
+  if (WebViewPage::of(view).state().main_load_failed(uri ? uri : "") == FailureStep::Quiet) return TRUE;
   // No exception is ever added for the certificate: the page says the
   // connection is not trusted and offers no way to go on.
   auto* self = static_cast<WebViewBehaviour*>(data);
@@ -349,8 +316,7 @@ void WebViewBehaviour::on_process_terminated(WebKitWebView* view, WebKitWebProce
     // The page comes back at once, beneath a notice line that says what
     // happened; the notice outlives the reload so it can be read.
     self->show_crash_notice();
-    CommittedPage::of(view).shell_starts_load();
-    webkit_web_view_load_uri(view, address.c_str());
+    WebViewPage::of(view).load(address);
     return;
   }
   self->hide_crash_notice();
@@ -363,46 +329,9 @@ void WebViewBehaviour::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
   if (event == WEBKIT_LOAD_FINISHED) self->progress_.ended();
 }
 
-void WebViewBehaviour::watch_frames() {
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
-      frame_report_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kBridgeWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_content_manager_register_script_message_handler_in_world(content, kFrameReporter, kBridgeWorld);
-  g_signal_connect(content, (std::string("script-message-received::") + kFrameReporter).c_str(),
-                   G_CALLBACK(on_frame_origin), this);
-  content_ = GRef<WebKitUserContentManager>::retain(content);
-}
+void WebViewBehaviour::page_committed() { show_site(); }
 
-void WebViewBehaviour::on_frame_origin(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  auto* self = static_cast<WebViewBehaviour*>(data);
-  if (self->foreign_frame_) return;
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  g_autofree gchar* origin = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  // Anything unreadable counts as another origin's: trust is never assumed.
-  const auto reported = origin ? web_origin_of(std::string(origin) + "/") : std::nullopt;
-  self->foreign_frame_ = !reported || reported != web_origin_of(self->rule_url_);
-}
-
-void WebViewBehaviour::page_committed() {
-  // The engine asks for no decision on the response of its own documents
-  // (about:blank): one the rule refused commits all the same, and is taken
-  // back at once, to the page it replaced.
-  const bool refused_blank = classify_scheme(committed()) == SchemeClass::Engine &&
-                             std::ranges::find(refused_top_, committed()) != refused_top_.end();
-  if (refused_blank && webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
-  rule_url_ = rule_address(committed(), rule_url_);
-  // The frames that were there went with the document; the new one's report
-  // as they start.
-  foreign_frame_ = false;
-  refused_top_.clear();
-  show_site();
-  trouble_shown_ = std::move(trouble_loading_);
-  trouble_loading_.clear();
-}
-
-const std::string& WebViewBehaviour::committed() const { return CommittedPage::of(view_).uri(); }
+const std::string& WebViewBehaviour::committed() const { return WebViewPage::of(view_).uri(); }
 
 // Before the engine: every key, and again each key the page left alone.
 gboolean WebViewBehaviour::on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
@@ -464,12 +393,7 @@ bool WebViewBehaviour::run_shortcut(ShortcutAction action) {
         reload_unresponsive();
         return true;
       }
-      CommittedPage::of(view_).shell_starts_load();
-      // The engine would reload a trouble page from its own copy; the user
-      // means the address that failed.
-      if (!trouble_shown_.empty()) webkit_web_view_load_uri(view_, trouble_shown_.c_str());
-      else if (action == ShortcutAction::Reload) webkit_web_view_reload(view_);
-      else webkit_web_view_reload_bypass_cache(view_);
+      WebViewPage::of(view_).reload(action == ShortcutAction::HardReload);
       return true;
     case ShortcutAction::ZoomIn:
     case ShortcutAction::ZoomOut: {
@@ -605,42 +529,18 @@ bool WebViewBehaviour::take_external_link(const std::string& uri, WebKitNavigati
   return true;
 }
 
-void WebViewBehaviour::note_top_navigation(const std::string& uri, WebKitNavigationAction* action) {
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
-  const auto now = UserActivation::Clock::now();
-  const bool redirect = webkit_navigation_action_is_redirect(action);
-  // A redirect is judged as the navigation that started its chain: the
-  // engine keeps that one's referrer and gesture on every hop, and the
-  // program's input may be a little older by the last hop.
-  const bool input = redirect ? program_activation().input_within(now, kRedirectGestureWindow)
-                              : program_activation().active(now);
-  TopNavigation navigation;
-  navigation.rule_url = rule_url_;
-  navigation.target_url = uri;
-  navigation.referrer = referrer ? referrer : "";
-  navigation.user_gesture = webkit_navigation_action_is_user_gesture(action) && input;
-  navigation.history = type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
-                       type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
-  navigation.shell_load = CommittedPage::of(view_).shell_load_under_way() && (redirect || type == WEBKIT_NAVIGATION_TYPE_OTHER);
-  // Only what this process saw: no frame of another origin started in the
-  // document, and no pop-up (whose page could reach this one as its opener)
-  // is open.
-  navigation.top_alone = !foreign_frame_ && popups_.open_count() == 0;
-  if (decide_top_navigation(navigation) == TopNavigationVerdict::Allow) return;
-  if (refused_top_.size() >= kMaxRefusedTop) refused_top_.erase(refused_top_.begin());
-  refused_top_.push_back(uri);
-}
-
 gboolean WebViewBehaviour::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                             WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<WebViewBehaviour*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    // Only the response tells whether a navigation was the main frame's.
-    // One the guard refused does not commit: the page on display stays.
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    // The guard first: a refused navigation shows nothing, not even its
+    // error. Only the response tells whether a navigation was the main
+    // frame's.
+    if (self->guard_ && self->guard_->refuse_response(response)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     // An error status with nothing to show is not committed: the window shows
     // the shell's error page instead, as for a load that failed.
     if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
@@ -648,13 +548,7 @@ gboolean WebViewBehaviour::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
-    if (self->refused_top_.empty() || !webkit_response_policy_decision_is_main_frame_main_resource(response))
-      return FALSE;
-    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    if (!uri || std::ranges::find(self->refused_top_, std::string(uri)) == self->refused_top_.end()) return FALSE;
-    self->refused_top_.clear();
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+    return FALSE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
@@ -668,7 +562,7 @@ gboolean WebViewBehaviour::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
   }
   // Described windows only: a pop-up's own page is always another site's,
   // and its navigations have rules of their own.
-  if (self->role_ == ViewRole::Described) self->note_top_navigation(uri, action);
+  if (self->guard_) self->guard_->note_navigation(action);
   return FALSE;
 }
 

@@ -13,7 +13,8 @@
 #include "shell/browsing/error_page.h"
 #include "shell/browsing/find_bar.h"
 #include "shell/browsing/load_progress.h"
-#include "shell/browsing/navigation_rule.h"
+#include "shell/browsing/navigation_guard.h"
+#include "shell/page/navigation_rule.h"
 #include "shell/browsing/notice_line.h"
 #include "shell/browsing/origin_bar.h"
 #include "shell/browsing/shortcut_keys.h"
@@ -31,7 +32,7 @@ enum class ViewRole { Described, Popup };
 // content process dies, pop-up windows for allowed origins, the usual
 // window keys for keys the page leaves alone, a trimmed context menu,
 // spell checking from the first key typed, the origin bar above pages of
-// other sites, the guard on who may replace the top-level page, links of
+// other sites, the guard on who may replace the top-level page (navigation_guard.h), links of
 // other schemes handed to the desktop, and printing only when the user asked.
 // It belongs to the web view and ends with it. Main thread only.
 class WebViewBehaviour {
@@ -66,13 +67,11 @@ class WebViewBehaviour {
   void print(PrintRequest request, WebKitPrintOperation* operation);
   void show_site();
   void page_committed();
-  void watch_frames();
   // The main frame's committed address, as the engine reported it to this
   // process; empty before the first commit.
   const std::string& committed() const;
   void update_title();
   bool take_external_link(const std::string& uri, WebKitNavigationAction* action);
-  void note_top_navigation(const std::string& uri, WebKitNavigationAction* action);
 
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
   static gboolean on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags errors,
@@ -91,7 +90,6 @@ class WebViewBehaviour {
                                    gpointer self);
   static void on_title(WebKitWebView*, GParamSpec*, gpointer self);
   static void on_responsiveness(WebKitWebView*, GParamSpec*, gpointer self);
-  static void on_frame_origin(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
 
   WebKitWebView* view_;
@@ -106,10 +104,6 @@ class WebViewBehaviour {
   const ViewRole role_;
   LoadProgress progress_;
   CrashRecovery crashes_;
-  // The address whose trouble page is being loaded, and the one whose
-  // trouble page is showing: reloading that page loads the address again.
-  std::string trouble_loading_;
-  std::string trouble_shown_;
   std::unique_ptr<NoticeLine> crash_notice_;  // made when a page is first reloaded after its process ended
   std::unique_ptr<NoticeLine> start_notice_;  // the options' start notice, when there is one
   std::unique_ptr<FindBar> find_bar_;  // made when first asked for
@@ -118,20 +112,11 @@ class WebViewBehaviour {
   std::unique_ptr<NoticeLine> unresponsive_line_;  // made when a page first stops responding
   guint unresponsive_timer_ = 0;  // the grace before the line, while the page does not respond
   unsigned commit_token_ = 0;
-  // The address the navigation rule judges for (rule_address of the committed
-  // one), and whether a frame of another origin has started in that document.
-  std::string rule_url_;
-  bool foreign_frame_ = false;
-  GRef<WebKitUserContentManager> content_;  // the view's, once frames are watched
+  std::unique_ptr<NavigationGuard> guard_;  // for windows of the description only
   // Whether the window shows a page of another site, and the window's own
   // title from before, given back when the page is the workspace's again.
   bool foreign_ = false;
   std::string home_title_;
-  // Addresses of top-level navigations a page started that the guard
-  // refuses should they turn out to be for the main frame (the engine's
-  // decision does not say which frame navigates; the decision on the
-  // response does). Cleared when a document commits.
-  std::vector<std::string> refused_top_;
   UserActivation activation_;  // real input this view received
   bool print_dialog_open_ = false;
   // Shared with a print dialog's nested loop, which may outlive this object.

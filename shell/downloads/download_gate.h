@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "shell/browsing/navigation_rule.h"
+#include "shell/page/navigation_rule.h"
 
 namespace zm {
 

@@ -12,7 +12,7 @@
 #include "shell/downloads/desktop_files.h"
 #include "shell/downloads/download_files.h"
 #include "shell/downloads/download_name.h"
-#include "shell/page/committed_page.h"
+#include "shell/page/web_view_page.h"
 
 namespace zm {
 namespace {
@@ -76,7 +76,7 @@ void DownloadTracker::attach(WebKitWebView* view, WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(on_started), tracker);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), tracker);
   tracker->commit_token_ =
-      CommittedPage::of(view).on_commit([tracker](const std::string& uri) { tracker->page_committed(uri); });
+      WebViewPage::of(view).on_commit([tracker](const std::string& uri) { tracker->page_committed(uri); });
   // Presses the program itself received: what a download's gesture is
   // weighed against. Never handled here, only counted.
   g_signal_connect(view, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
@@ -119,7 +119,7 @@ void DownloadTracker::view_destroyed() {
   *alive_ = false;
   g_signal_handlers_disconnect_by_data(context_.get(), this);
   g_signal_handlers_disconnect_by_data(view_, this);
-  CommittedPage::of(view_).forget(commit_token_);
+  WebViewPage::of(view_).forget(commit_token_);
   if (window_) g_signal_handlers_disconnect_by_data(window_, this);
   if (dialog_) gtk_widget_destroy(dialog_);
   // Downloads still running go with the window: nothing half-written stays in

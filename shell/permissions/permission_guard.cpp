@@ -1,6 +1,6 @@
 #include "shell/permissions/permission_guard.h"
 
-#include "shell/page/committed_page.h"
+#include "shell/page/web_view_page.h"
 
 namespace zm {
 namespace {
@@ -26,7 +26,7 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
 
 // Until a new document commits, the one on display is the one that asks.
 void watch_committed(WebKitWebView* view, ViewGuard* guard) {
-  CommittedPage::of(view).on_commit(
+  WebViewPage::of(view).on_commit(
       [guard](const std::string& uri) { guard->page_may_notify = may_notify(guard->granted, uri); });
 }
 

@@ -6,6 +6,7 @@
 #include "base/gobject_ptr.h"
 #include "shell/window/monitor_geometry.h"
 #include "shell/window/close_rule.h"
+#include "shell/page/web_view_page.h"
 
 namespace zm {
 
@@ -121,7 +122,9 @@ void end_web_view(WebKitWebView* view, GtkWidget* content, const FullscreenHold&
   kept->push_back(GRef<GtkWidget>::retain(content));
   // Its page is gone for the user: nothing of it runs on unseen.
   webkit_web_view_stop_loading(view);
-  webkit_web_view_load_uri(view, "about:blank");
+  // The shell's own load: no rule on a page's navigations may turn it down
+  // and leave the page running.
+  WebViewPage::of(view).load("about:blank");
   if (GtkWidget* parent = gtk_widget_get_parent(content)) gtk_container_remove(GTK_CONTAINER(parent), content);
 }
 

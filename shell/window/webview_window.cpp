@@ -1,6 +1,6 @@
 #include "shell/window/webview_window.h"
 
-#include "shell/page/committed_page.h"
+#include "shell/page/web_view_page.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,8 +225,7 @@ void WebViewWindow::present_and_load() {
     if (definition.focus) gtk_window_present(window_);
   }
   if (!web_view_) return;
-  CommittedPage::of(web_view_).shell_starts_load();
-  webkit_web_view_load_uri(web_view_, definition.url.c_str());
+  WebViewPage::of(web_view_).load(definition.url);
 }
 
 int WebViewWindow::scale() const {
@@ -366,7 +365,7 @@ gboolean WebViewWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data
 }
 
 std::string WebViewWindow::committed_uri() const {
-  return web_view_ ? CommittedPage::of(web_view_).uri() : std::string();
+  return web_view_ ? WebViewPage::of(web_view_).uri() : std::string();
 }
 
 PhysicalSize WebViewWindow::current_size() const {

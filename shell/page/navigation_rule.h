@@ -47,13 +47,14 @@ enum class TopNavigationVerdict { Allow, Refuse };
 // window.opener) navigate the top document only with a user gesture. The
 // engine's navigation action names neither the frame nor the window that
 // started it, so the rule rests on what the shell's process knows: without a
-// gesture, a navigation that leaves the top document's origin is allowed
+// gesture, a navigation of the top document (to its own origin or another:
+// a forwarding page of its own origin would carry it anywhere) is allowed
 // when the top document is alone (nothing of another origin could have
 // started it), or when its referrer is of that origin, that is when the top
 // document itself (or a frame of its own origin) started it: a document of
 // another origin cannot send that referrer. Only a web page's navigations
 // are judged, to web addresses and to the engine's documents (about:blank,
-// data:, blob: of another origin); files and the local app origin keep the
+// data:, blob:); files and the local app origin keep the
 // rules they have.
 TopNavigationVerdict decide_top_navigation(const TopNavigation& navigation);
 

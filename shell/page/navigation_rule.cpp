@@ -1,6 +1,6 @@
-#include "shell/browsing/navigation_rule.h"
+#include "shell/page/navigation_rule.h"
 
-#include "shell/browsing/popup_rule.h"
+#include "shell/page/web_origin.h"
 
 namespace zm {
 
@@ -14,17 +14,6 @@ SchemeClass classify_scheme(const std::string& url) {
   if (scheme.empty() || scheme == "file" || scheme == "app") return SchemeClass::Local;
   return SchemeClass::External;
 }
-
-namespace {
-
-// The web origin a target counts as: a blob's is the origin it was made in;
-// about: and data: documents have none of a page's.
-std::optional<std::string> target_origin(const std::string& url) {
-  if (url.starts_with("blob:")) return web_origin_of(url.substr(5));
-  return web_origin_of(url);
-}
-
-}  // namespace
 
 std::string rule_address(const std::string& committed_url, const std::string& replaced_rule_address) {
   if (classify_scheme(committed_url) == SchemeClass::Engine) return replaced_rule_address;
@@ -45,7 +34,10 @@ TopNavigationVerdict decide_top_navigation(const TopNavigation& navigation) {
   // Nothing committed yet (the first load): there is no page for anyone to
   // take over.
   if (!current) return TopNavigationVerdict::Allow;
-  if (target_origin(navigation.target_url) == current) return TopNavigationVerdict::Allow;
+  // A target of the page's own origin is no safer than another: a frame
+  // that could send the top to any of the workspace's addresses without a
+  // gesture would find one that forwards (by script, a meta refresh or a
+  // Refresh header) wherever it likes.
   if (navigation.user_gesture || navigation.top_alone) return TopNavigationVerdict::Allow;
   // A referrer of any other scheme (the local app origin's pages) is never
   // the web page's own origin.

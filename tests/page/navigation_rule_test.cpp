@@ -1,4 +1,4 @@
-#include "shell/browsing/navigation_rule.h"
+#include "shell/page/navigation_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,14 @@ TEST(NavigationRule, TopNavigation) {
   using V = TopNavigationVerdict;
   const Case cases[] = {
       {"the first load", {"", "https://workspace.test/dashboard"}, V::Allow},
-      {"within the origin", {home, "https://workspace.test/other"}, V::Allow},
+      {"within the origin, by the page itself", {home, "https://workspace.test/other", "https://workspace.test/"},
+       V::Allow},
+      // A frame may not send the top to a forwarding page of the workspace.
+      {"within the origin, by a foreign frame", {home, "https://workspace.test/forward", "https://evil.test/f"},
+       V::Refuse},
+      {"within the origin, no referrer, not alone", {home, "https://workspace.test/other", ""}, V::Refuse},
+      {"within the origin, no referrer, alone", {home, "https://workspace.test/other", "", false, false, false, true},
+       V::Allow},
       {"the page's own script leaves", {home, "https://idp.example/", "https://workspace.test/"}, V::Allow},
       {"the page's own script, full referrer", {home, "https://idp.example/", "https://workspace.test/dashboard"},
        V::Allow},
@@ -67,7 +74,7 @@ TEST(NavigationRule, TopNavigation) {
       // The engine's documents are another origin's as well.
       {"a foreign window blanks the page", {home, "about:blank", "https://evil.test/"}, V::Refuse},
       {"a foreign frame loads a data: page", {home, "data:text/html,x", ""}, V::Refuse},
-      {"the page opens its own blob", {home, "blob:https://workspace.test/1", ""}, V::Allow},
+      {"the page opens its own blob", {home, "blob:https://workspace.test/1", "https://workspace.test/"}, V::Allow},
       {"another origin's blob", {home, "blob:https://evil.test/1", ""}, V::Refuse},
       {"the page blanks itself, alone", {home, "about:blank", "", false, false, false, true}, V::Allow},
       {"a javascript: address replaces nothing", {home, "javascript:void(0)", ""}, V::Allow},

@@ -113,10 +113,18 @@ const std::string& bridge_relay_script() {
     value, enumerable: false, writable: false, configurable: false,
   });
   defineHidden(')js" ZM_TAKE_SECRET R"js(', (secret) => {
-    if (localSecret !== '' || window !== window.top || typeof secret !== 'string') return;
+    // A later secret replaces the first: a page the back/forward cache brings
+    // back commits again, and the shell draws a new one for it.
+    if (window !== window.top || typeof secret !== 'string') return;
     localSecret = secret;
     for (const send of waiting.splice(0)) send(localSecret);
   });
+  // A page the back/forward cache brings back commits again, and the shell
+  // hands it a new secret after the engine has shown it: its messages wait
+  // for that one. Only the engine's own event counts.
+  window.addEventListener('pageshow', (e) => {
+    if (e.isTrusted && e.persisted && window === window.top) localSecret = '';
+  }, true);
   defineHidden(')js" ZM_WITH_SECRET R"js(', (send) => {
     if (localSecret !== '') send(localSecret);
     else if (window.location.protocol === ')js" + std::string(kLocalScheme) + R"js(:' && waiting.length < waitLimit)

@@ -175,6 +175,36 @@ class FramesAndNavigation(unittest.TestCase):
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 
+    def test_a_local_page_back_from_the_back_forward_cache_keeps_its_grants(self):
+        # The page commits again when it comes back, and the shell draws it a
+        # new secret; the page's relay must take that one.
+        script = """\
+            (async () => {
+              addEventListener('pageshow', async (e) => {
+                if (!e.persisted) return;
+                const answer = await zmProbe.attempt('plugin:app|version', {});
+                zmProbe.report('restored', {answer});
+              });
+              const first = await zmProbe.attempt('plugin:app|version', {});
+              await zmProbe.report('first', {answer: first});
+              location.href = new URL('/back.html', zmProbe.site).href;
+            })();
+            """
+        back = """\
+            <!doctype html>
+            <html><head><meta charset="utf-8"><title>back</title>
+            <script src="/report.js"></script>
+            <script>zmLoadReported.then(() => history.back());</script></head><body>back</body></html>
+            """
+        with Session(pages={"restored.js": script, "back.html": back}) as s:
+            app, window = start_test_app(s, url=probe_url(s.site_url, script="/restored.js"))
+            first = s.wait_report(event("first"))["report"]
+            self.assertEqual(first["answer"], {"cmd": "plugin:app|version", "ok": True, "value": "1.0.0"})
+            restored = s.wait_report(event("restored"), timeout=30)["report"]
+            self.assertEqual(restored["answer"], {"cmd": "plugin:app|version", "ok": True, "value": "1.0.0"})
+            s.close(window)
+            self.assertEqual(app.wait_exit(), 0)
+
     def test_listener_ends_with_the_document_that_registered_it(self):
         # The local page registers a listener and navigates to the remote site
         # in the same task, so the invocation leaves while the web view starts

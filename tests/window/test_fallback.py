@@ -250,6 +250,30 @@ class OnlineFallbackTest(unittest.TestCase):
                     self.assertEqual(line["report"]["href"], dashboard)
                     self.assertTrue(line["report"]["online"])
 
+    def test_fallback_page_framed_by_another_site_stays_put(self):
+        # Another site frames the local origin: the fallback page must not
+        # carry the workspace into that site's page.
+        with Session() as s:
+            other = s.start_second_site()
+            s.write_page("framer.html", f"""\
+                <!doctype html><html><head><meta charset="utf-8"><title>framer</title>
+                <script src="/report.js"></script></head><body>
+                <iframe src="{APP_ORIGIN}/index.html" onload="zmReport('app-frame-loaded')"></iframe>
+                </body></html>
+                """)
+            s.write_page("dashboard.html", f"""\
+                <!doctype html><html><head><meta charset="utf-8"><title>dash</title>
+                <script src="/report.js"></script></head><body>
+                <iframe src="{other}/framer"></iframe></body></html>
+                """)
+            app, main, _ = s.start()
+            s.wait_report(event("app-frame-loaded"), after=0)
+            time.sleep(2)
+            loads = [r for r in s.page_reports() if r.get("event") == "load" and r.get("page") == "/dashboard"]
+            self.assertEqual(len(loads), 1, "the framed fallback page loaded the workspace into the frame")
+            s.close(main)
+            self.assertEqual(app.wait_exit(), 0)
+
     def test_app_origin_responses_allow_exactly_the_window_origin(self):
         # The dashboard's origin is the window's origin. Its cross-origin reads
         # of the app origin succeed only if Access-Control-Allow-Origin names

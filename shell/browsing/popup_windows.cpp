@@ -10,6 +10,7 @@
 #include "shell/browsing/web_view_behaviour.h"
 #include "shell/bridge/command_dispatch.h"
 #include "shell/browsing/site_identity.h"
+#include "shell/window/web_view.h"
 #include "shell/permissions/permission_guard.h"
 #include "shell/window/close_requests.h"
 #include "shell/window/close_rule.h"
@@ -197,13 +198,7 @@ WebKitUserContentManager* PopupWindows::content() {
   if (content_) return content_.get();
   content_ = GRef<WebKitUserContentManager>(webkit_user_content_manager_new());
   install_bridge(content_.get(), refuse_every_command);
-  for (const PageScript& page_script : page_scripts_) {
-    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-        page_script.source.c_str(),
-        page_script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), script);
-  }
+  add_page_scripts(content_.get(), page_scripts_);
   return content_.get();
 }
 

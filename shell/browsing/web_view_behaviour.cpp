@@ -13,6 +13,7 @@
 #include "shell/browsing/context_menu.h"
 #include "shell/browsing/navigation_guard.h"
 #include "shell/browsing/error_page.h"
+#include "shell/browsing/key_event.h"
 #include "shell/browsing/page_dispatch.h"
 #include "shell/browsing/popup_rule.h"
 #include "shell/browsing/popup_windows.h"
@@ -72,13 +73,6 @@ bool is_quiet_failure(const GError* error) {
 SiteIdentity identity_of_other(const std::string& uri) {
   g_autofree gchar* scheme = g_uri_parse_scheme(uri.c_str());
   return SiteIdentity{"", scheme ? std::string(scheme) + ":" : std::string("about:blank"), SiteSecurity::NotSecure};
-}
-
-KeyChord chord_of(const GdkEventKey* event) {
-  return KeyChord{event->keyval, (event->state & GDK_CONTROL_MASK) != 0, (event->state & GDK_SHIFT_MASK) != 0,
-                  (event->state & GDK_MOD1_MASK) != 0,
-                  // GTK 3 on X11 reports Super as the raw Mod4 bit.
-                  (event->state & (GDK_SUPER_MASK | GDK_META_MASK | GDK_MOD4_MASK)) != 0};
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "base/main_thread.h"
 #include "base/task_pool.h"
 #include "shell/browsing/popup_rule.h"
-#include "shell/browsing/shortcut_keys.h"
+#include "shell/browsing/key_event.h"
 #include "shell/downloads/desktop_files.h"
 #include "shell/downloads/download_files.h"
 #include "shell/downloads/download_name.h"
@@ -92,14 +92,8 @@ void DownloadTracker::attach(WebKitWebView* view, WebKitWebContext* context) {
   // Ctrl+Shift+Y brings the area back once closed; after the engine, so a
   // page that takes the key keeps it, as with the window's other keys.
   auto* on_show_key = +[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
-    KeyChord chord;
-    chord.keysym = event->keyval;
-    chord.control = (event->state & GDK_CONTROL_MASK) != 0;
-    chord.shift = (event->state & GDK_SHIFT_MASK) != 0;
-    chord.alt = (event->state & GDK_MOD1_MASK) != 0;
-    chord.super = (event->state & (GDK_SUPER_MASK | GDK_META_MASK | GDK_MOD4_MASK)) != 0;
     auto* tracker = static_cast<DownloadTracker*>(self);
-    if (shortcut_for(chord, ZoomKeys::Enabled) != ShortcutAction::ShowDownloads || !tracker->bar_) return FALSE;
+    if (shortcut_for(chord_of(event), ZoomKeys::Enabled) != ShortcutAction::ShowDownloads || !tracker->bar_) return FALSE;
     tracker->bar_->reopen();
     return TRUE;
   };

@@ -132,6 +132,16 @@ std::optional<std::string> web_view_data_dir(const std::string& identifier) {
   return *base + "/" + identifier;
 }
 
+void add_page_scripts(WebKitUserContentManager* content, const std::vector<PageScript>& scripts) {
+  for (const PageScript& page_script : scripts) {
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        page_script.source.c_str(),
+        page_script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+  }
+}
+
 Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
                                        const WebViewOptions& options) {
   std::optional<std::string> data_dir;
@@ -150,14 +160,7 @@ Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
   GRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
   // The bridge goes first: page scripts of the extensions may use it.
   if (options.bridge) install_bridge(content.get(), options.bridge);
-  for (const PageScript& page_script : options.page_scripts) {
-    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-        page_script.source.c_str(),
-        page_script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                                   : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content.get(), script);
-  }
+  add_page_scripts(content.get(), options.page_scripts);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                             context.get(), "user-content-manager",

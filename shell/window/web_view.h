@@ -45,6 +45,10 @@ struct WebViewOptions {
 // local app origin and the page's own window.close(). The returned widget is
 // floating; the window that packs it takes ownership, and with it the side
 // mouse buttons.
+// Adds the extensions' `scripts` to `content`, each at document start in the
+// page's own world: every web view the shell makes gets them this way.
+void add_page_scripts(WebKitUserContentManager* content, const std::vector<PageScript>& scripts);
+
 Result<WebKitWebView*> create_web_view(const WindowDefinition& definition,
                                        const WebViewOptions& options);
 

@@ -96,9 +96,12 @@ std::string error_page_html(const ErrorPageText& text) {
     if (const char* because = cause_explanation(text.cause)) words.explanation = because;
   std::string html;
   html.reserve(2048 + text.engine_message.size() + 2 * text.address.size() + text.home_address.size());
+  // No color-scheme of its own: with one declared, the engine (2.50) paints
+  // the page the user goes back to, if it has no background of its own, on
+  // white instead of the window's colour. The page's colours are all set.
   // Translators: the language code of this translation, for the error pages' HTML.
   html.append("<!doctype html><html lang=\"").append(escaped(_("en")))
-      .append("\"><head><meta charset=\"utf-8\"><meta name=\"color-scheme\" content=\"dark\"><title>")
+      .append("\"><head><meta charset=\"utf-8\"><title>")
       .append(escaped(words.title))
       .append("</title><style>")
       .append(kStyle)

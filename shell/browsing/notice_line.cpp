@@ -1,6 +1,7 @@
 #include "shell/browsing/notice_line.h"
 
 #include "base/i18n.h"
+#include "shell/browsing/page_focus.h"
 
 namespace zm {
 
@@ -45,8 +46,9 @@ NoticeLine::NoticeLine(GtkBox* box, GtkWidget* above, Text text, guint seconds)
 
 NoticeLine::~NoticeLine() {
   // The box outlives the view when a page closes itself: nothing may stay
-  // on screen for a page that is gone.
-  hide();
+  // on screen for a page that is gone (and no focus goes to it).
+  if (timer_) g_source_remove(timer_);
+  gtk_widget_hide(bar_);
   g_signal_handlers_disconnect_by_data(bar_, this);
 }
 
@@ -84,7 +86,9 @@ void NoticeLine::set_text(const Text& text) {
 void NoticeLine::hide() {
   if (timer_) g_source_remove(timer_);
   timer_ = 0;
+  if (!gtk_widget_get_visible(bar_)) return;
   gtk_widget_hide(bar_);
+  give_focus_to_page(bar_);
 }
 
 }  // namespace zm

@@ -12,6 +12,7 @@
 #include "shell/browsing/site_identity.h"
 #include "shell/window/web_view.h"
 #include "shell/permissions/permission_guard.h"
+#include "shell/window/close_path.h"
 #include "shell/window/close_requests.h"
 #include "shell/window/close_rule.h"
 #include "shell/window/fullscreen_hold.h"
@@ -67,9 +68,16 @@ class PopupWindows::Popup {
     // window's, and the same one close path from every side: the window
     // manager, the page's window.close(), its opener closing, the program's end.
     fullscreen_ = std::make_unique<FullscreenHold>(window_, view_);
+    // A pop-up's page closing itself takes the whole window, as any other way.
+    close_path_ = std::make_unique<ClosePath>(window_, *fullscreen_,
+                                              ClosePath::Ends{{},
+                                                              [this] {
+                                                                close_dependents(window_);
+                                                                gtk_widget_destroy(GTK_WIDGET(window_));  // deletes this
+                                                              },
+                                                              {}});
     take_close_requests(window_);
-    mark_as_dependent(window_, [this] { close(CloseWay::DestroyCommand); });
-    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    mark_as_dependent(window_, [this] { close_path_->close(CloseWay::DestroyCommand); });
 
     g_signal_connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
     g_signal_connect(view_, "close", G_CALLBACK(on_page_close), this);
@@ -91,42 +99,6 @@ class PopupWindows::Popup {
   }
 
  private:
-  void close(CloseWay way) {
-    if (!window_) return;
-    switch (next_close_step(way, fullscreen_->in_transition())) {
-      case CloseStep::Hold:
-        if (!close_held_) {
-          close_held_ = true;
-          fullscreen_->hold([this, way] {
-            close_held_ = false;
-            close(way);
-          });
-        }
-        return;
-      case CloseStep::Vetoes:
-        request_close(window_);
-        return;
-      case CloseStep::Go:
-        // A pop-up's page closing itself takes the whole window.
-        close_dependents(window_);
-        gtk_widget_destroy(GTK_WIDGET(window_));  // deletes this
-        return;
-      case CloseStep::Leave:
-        return;
-    }
-  }
-
-  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    auto* self = static_cast<Popup*>(data);
-    if (self->fullscreen_->in_transition()) {
-      self->close(CloseWay::UserClose);  // held
-      return TRUE;
-    }
-    // The close goes ahead: the pop-ups this one opened go with it.
-    close_dependents(self->window_);
-    return FALSE;
-  }
-
   static void on_ready_to_show(WebKitWebView* view, gpointer data) {
     auto* self = static_cast<Popup*>(data);
     GdkRectangle asked{};
@@ -141,7 +113,10 @@ class PopupWindows::Popup {
 
   // window.close() from the pop-up's page, which the engine allows for
   // windows a script opened: the whole native window goes.
-  static void on_page_close(WebKitWebView*, gpointer data) { static_cast<Popup*>(data)->close(CloseWay::ViewClose); }
+  static void on_page_close(WebKitWebView*, gpointer data) {
+    auto* self = static_cast<Popup*>(data);
+    if (self->window_) self->close_path_->close(CloseWay::ViewClose);
+  }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer) {
@@ -162,6 +137,7 @@ class PopupWindows::Popup {
 
   static void on_window_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<Popup*>(data);
+    self->close_path_.reset();
     self->fullscreen_->forget();
     // Before GTK destroys the window's children: the view may have to be kept.
     if (WebKitWebView* view = std::exchange(self->view_, nullptr)) {
@@ -178,7 +154,7 @@ class PopupWindows::Popup {
   GtkWidget* content_;          // the view's outermost wrapper, which the window packs
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list; nulled when destroyed
   std::unique_ptr<FullscreenHold> fullscreen_;
-  bool close_held_ = false;
+  std::unique_ptr<ClosePath> close_path_;
 };
 
 PopupWindows::PopupWindows(BrowsingOptions options, std::vector<PageScript> page_scripts,

@@ -1,6 +1,7 @@
 #include "shell/downloads/download_bar.h"
 
 #include "base/i18n.h"
+#include "shell/browsing/page_focus.h"
 #include "shell/downloads/download_progress.h"
 #include "shell/window/screen_style.h"
 
@@ -422,13 +423,8 @@ void DownloadBar::show_or_hide() {
   const bool show = content && !closed_by_user_;
   const bool was_shown = gtk_widget_get_visible(root_);
   gtk_widget_set_visible(root_, show);
-  if (was_shown && !show) {
-    // Closing the area by keyboard leaves the focus in the page.
-    GtkWidget* box = gtk_widget_get_parent(root_);
-    GList* children = box ? gtk_container_get_children(GTK_CONTAINER(box)) : nullptr;
-    if (children) gtk_widget_child_focus(GTK_WIDGET(children->data), GTK_DIR_TAB_FORWARD);
-    g_list_free(children);
-  }
+  // Closing the area, by its button or by Escape, leaves the focus in the page.
+  if (was_shown && !show) give_focus_to_page(root_);
 }
 
 void DownloadBar::on_row_button(GtkButton*, gpointer data) {

@@ -12,6 +12,7 @@
 #include "shell/downloads/desktop_files.h"
 #include "shell/downloads/download_files.h"
 #include "shell/downloads/download_name.h"
+#include "shell/window/close_requests.h"
 #include "shell/page/web_view_page.h"
 
 namespace zm {
@@ -114,7 +115,10 @@ void DownloadTracker::view_destroyed() {
   g_signal_handlers_disconnect_by_data(context_.get(), this);
   g_signal_handlers_disconnect_by_data(view_, this);
   WebViewPage::of(view_).forget(commit_token_);
-  if (window_) g_signal_handlers_disconnect_by_data(window_, this);
+  if (window_) {
+    forget_close_veto(GTK_WINDOW(window_), close_veto_);
+    g_signal_handlers_disconnect_by_data(window_, this);
+  }
   if (dialog_) gtk_widget_destroy(dialog_);
   // Downloads still running go with the window: nothing half-written stays in
   // the user's folder.
@@ -458,7 +462,9 @@ void DownloadTracker::watch_window() {
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
   if (!GTK_IS_WINDOW(toplevel)) return;
   window_ = toplevel;
-  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  // Asked by the window's own close path, after the engine's hold and
+  // before anything of the window is closed.
+  close_veto_ = add_close_veto(GTK_WINDOW(window_), [this] { return !confirm_close(); });
 }
 
 bool DownloadTracker::confirm_close() {
@@ -498,10 +504,6 @@ bool DownloadTracker::confirm_close() {
                    this);
   gtk_widget_show(dialog_);
   return false;
-}
-
-gboolean DownloadTracker::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  return !static_cast<DownloadTracker*>(self)->confirm_close();
 }
 
 gboolean DownloadTracker::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

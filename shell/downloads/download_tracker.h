@@ -92,7 +92,6 @@ class DownloadTracker {
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
-  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
 
   static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
   static gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer self);
@@ -120,6 +119,7 @@ class DownloadTracker {
   std::vector<GRef<WebKitDownload>> starting_;
   std::vector<std::string> held_;
   GtkWidget* window_ = nullptr;  // the toplevel whose close requests are watched
+  unsigned close_veto_ = 0;  // this tracker's say in that window's close
   GtkWidget* dialog_ = nullptr;  // the question about running downloads, while it shows
   bool close_confirmed_ = false;
   bool view_gone_ = false;

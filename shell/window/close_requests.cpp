@@ -1,6 +1,8 @@
 #include "shell/window/close_requests.h"
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -21,6 +23,16 @@ std::set<GtkWindow*>& taking_requests() {
 // The shell's own dependent windows, with how each goes.
 std::map<GtkWindow*, std::function<void()>>& dependents() {
   static auto* windows = new std::map<GtkWindow*, std::function<void()>>;
+  return *windows;
+}
+
+// The vetoes of each window that has any, in the order they were added.
+struct Veto {
+  unsigned token;
+  std::shared_ptr<std::function<bool()>> keeps;
+};
+std::map<GtkWindow*, std::vector<Veto>>& vetoes() {
+  static auto* windows = new std::map<GtkWindow*, std::vector<Veto>>;
   return *windows;
 }
 
@@ -118,6 +130,30 @@ void close_dependents(GtkWindow* owner) {
       gtk_widget_destroy(widget.get());
     }
   }
+}
+
+unsigned add_close_veto(GtkWindow* window, std::function<bool()> keeps) {
+  static unsigned last_token = 0;
+  auto& all = vetoes();
+  if (!all.contains(window)) forget_when_destroyed(window, all);
+  all[window].push_back(Veto{++last_token, std::make_shared<std::function<bool()>>(std::move(keeps))});
+  return last_token;
+}
+
+void forget_close_veto(GtkWindow* window, unsigned token) {
+  auto found = vetoes().find(window);
+  if (found == vetoes().end()) return;
+  std::erase_if(found->second, [token](const Veto& veto) { return veto.token == token; });
+}
+
+bool close_vetoed(GtkWindow* window) {
+  auto found = vetoes().find(window);
+  if (found == vetoes().end()) return false;
+  // A copy: a veto may forget itself, or others, while it is asked.
+  const std::vector<Veto> round = found->second;
+  for (const Veto& veto : round)
+    if ((*veto.keeps)()) return true;
+  return false;
 }
 
 }  // namespace zm

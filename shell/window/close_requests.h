@@ -29,6 +29,16 @@ void request_close(GtkWindow* window);
 // `close` is how it goes, on its own close path; by default it is destroyed.
 void mark_as_dependent(GtkWindow* window, std::function<void()> close = {});
 
+// Something that may keep `window` open when a close request reaches it
+// (the question about running downloads): true keeps it. The window's close
+// path (close_path.h) asks the vetoes in the order they were added, once the
+// engine no longer holds the window, and before anything is closed. Until
+// the window is destroyed or the veto is forgotten.
+unsigned add_close_veto(GtkWindow* window, std::function<bool()> keeps);
+void forget_close_veto(GtkWindow* window, unsigned token);
+// Asks every veto of `window`; true when one keeps it.
+bool close_vetoed(GtkWindow* window);
+
 // Destroys the windows that go with `owner` when its close goes ahead: the
 // shell's own pop-ups and questions and the modal dialogs it asked for,
 // transient for it directly or through others. Never GTK's own windows

@@ -185,11 +185,19 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
 
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), self.get());
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), self.get());
-  // The hold comes first; what else may keep the window (the question about
-  // running downloads) connects later to the same signal; the close goes
-  // ahead only once none of them kept it, in the handler run after them all.
-  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
-  g_signal_connect_after(window, "delete-event", G_CALLBACK(on_delete_goes_ahead), self.get());
+  WebViewWindow* me = self.get();
+  self->close_path_ = std::make_unique<ClosePath>(
+      window, *self->fullscreen_,
+      ClosePath::Ends{[me] { me->end_view(); },
+                      [me] {
+                        // The destroy command: no question and no close event,
+                        // as it is no request; the window's dependents go with
+                        // it all the same.
+                        GRef<GtkWindow> keep = GRef<GtkWindow>::retain(me->window_);
+                        close_dependents(me->window_);
+                        gtk_widget_destroy(GTK_WIDGET(keep.get()));
+                      },
+                      [me] { me->emit(WindowEvent{WindowEventKind::CloseRequested}); }});
   take_close_requests(window);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), self.get());
@@ -208,6 +216,7 @@ std::shared_ptr<WebViewWindow> WebViewWindow::create(const WindowDefinition& def
 }
 
 WebViewWindow::~WebViewWindow() {
+  close_path_.reset();
   fullscreen_.reset();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -271,35 +280,16 @@ gboolean WebViewWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, 
 }
 
 void WebViewWindow::close(CloseWay way) {
-  if (!window_) return;
-  switch (next_close_step(way, fullscreen_->in_transition())) {
-    case CloseStep::Hold:
-      hold_close(way);
-      return;
-    case CloseStep::Vetoes:
-      // Through delete-event, as the window manager's request: the hold, the
-      // vetoes, then on_delete_goes_ahead and the window's destruction.
-      request_close(window_);
-      return;
-    case CloseStep::Go:
-      break;
-    case CloseStep::Leave:
-      return;
-  }
-  if (way == CloseWay::ViewClose) {
-    if (!web_view_) return;
-    // The window stays, empty; nothing of the view reaches this object any more.
-    WebKitWebView* view = std::exchange(web_view_, nullptr);
-    g_signal_handlers_disconnect_by_data(view, this);
-    fullscreen_->forget();
-    end_web_view(view, content_, *fullscreen_);
-    return;
-  }
-  // The destroy command: no question and no close event, as it is no
-  // request; the window's dependents go with it all the same.
-  GRef<GtkWindow> keep = GRef<GtkWindow>::retain(window_);
-  close_dependents(window_);
-  gtk_widget_destroy(GTK_WIDGET(keep.get()));
+  if (window_) close_path_->close(way);
+}
+
+void WebViewWindow::end_view() {
+  if (!web_view_) return;
+  // The window stays, empty; nothing of the view reaches this object any more.
+  WebKitWebView* view = std::exchange(web_view_, nullptr);
+  g_signal_handlers_disconnect_by_data(view, this);
+  fullscreen_->forget();
+  end_web_view(view, content_, *fullscreen_);
 }
 
 void WebViewWindow::close_later(CloseWay way) {
@@ -308,41 +298,13 @@ void WebViewWindow::close_later(CloseWay way) {
   });
 }
 
-void WebViewWindow::hold_close(CloseWay way) {
-  bool& held = way == CloseWay::ViewClose ? held_view_close_ : way == CloseWay::DestroyCommand ? held_destroy_ : held_close_;
-  if (held) return;
-  held = true;
-  fullscreen_->hold([this, way, &held] {
-    held = false;
-    close(way);
-  });
-}
-
-gboolean WebViewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* self = static_cast<WebViewWindow*>(data);
-  if (!self->fullscreen_->in_transition()) return FALSE;
-  // Not now: the engine still holds the window. The close is asked for
-  // again once the transition is over; a second request meanwhile changes
-  // nothing.
-  self->hold_close(CloseWay::UserClose);
-  return TRUE;
-}
-
-gboolean WebViewWindow::on_delete_goes_ahead(GtkWidget*, GdkEvent*, gpointer data) {
-  // No handler kept the window: the listeners hear of the close, then the
-  // shell's windows that belong to this one go, then GTK destroys it.
-  auto* self = static_cast<WebViewWindow*>(data);
-  self->emit(WindowEvent{WindowEventKind::CloseRequested});
-  if (self->window_) close_dependents(self->window_);
-  return FALSE;
-}
-
 void WebViewWindow::on_page_close(WebKitWebView*, gpointer data) {
   static_cast<WebViewWindow*>(data)->close(CloseWay::ViewClose);
 }
 
 void WebViewWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebViewWindow*>(data);
+  self->close_path_.reset();
   self->fullscreen_->forget();
   if (self->web_view_) {
     // The kept view outlives this object, and its page may still load or

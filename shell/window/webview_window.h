@@ -15,6 +15,7 @@
 #include "shell/window/window_definition.h"
 #include "shell/window/side_buttons.h"
 #include "shell/window/close_rule.h"
+#include "shell/window/close_path.h"
 #include "shell/window/fullscreen_hold.h"
 #include "shell/window/window.h"
 
@@ -139,15 +140,13 @@ class WebViewWindow final : public Window, public std::enable_shared_from_this<W
 
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
-  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_delete_goes_ahead(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_side_button(GtkWidget*, GdkEventButton*, gpointer self);
   static void on_page_close(WebKitWebView*, gpointer self);
-  // Holds a close of `way` until the fullscreen transition is over; a way
-  // already held is not held twice.
-  void hold_close(CloseWay way);
+  // The page's window.close(), once nothing holds it: the view goes, the
+  // window stays, empty.
+  void end_view();
   PhysicalSize current_size() const;
   PhysicalPosition current_position() const;
 
@@ -176,8 +175,8 @@ class WebViewWindow final : public Window, public std::enable_shared_from_this<W
   // A page's fullscreen, kept apart from the window's own state, and the
   // hold of every close during its transition. Made with the window.
   std::unique_ptr<FullscreenHold> fullscreen_;
-  // The ways of closing held until the transition is over.
-  bool held_close_ = false, held_destroy_ = false, held_view_close_ = false;
+  // Every way of closing, written once for all the shell's windows.
+  std::unique_ptr<ClosePath> close_path_;
 };
 
 }  // namespace zm

@@ -2,10 +2,11 @@
 dark window, in place of the failed page: the engine's text and the failed
 address are on it, and Try Again loads that address again."""
 
+import socket
 import time
 import unittest
 
-from harness import Session, event
+from harness import Session, event, wait_until
 
 BACKGROUND = "0E0F16"
 
@@ -72,6 +73,35 @@ class ErrorPageTest(unittest.TestCase):
             self.assertIn("certificate", text)
             time.sleep(1.0)
             self.assertEqual(s.reports(), [], "nothing may be loaded from an untrusted site")
+
+    def test_back_from_the_error_page_keeps_the_windows_colour(self):
+        # A page that paints no background of its own is drawn on the
+        # window's colour, before the error page and after going back from it.
+        page = """\
+            <!doctype html>
+            <html><head><meta charset="utf-8"><title>plain</title>
+            <style>html, body { margin: 0; } a { position: fixed; inset: 0; display: block; }</style>
+            <script src="/report.js"></script></head>
+            <body><a href="https://127.0.0.1:PORT/nothing-listens-here"></a></body></html>
+            """
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        with Session(pages={"dashboard.html": page.replace("PORT", str(port))}) as s:
+            app, window, _ = s.start()
+            g = s.settled_geometry(window)
+            centre = (int(g.x + g.width / 2), int(g.y + g.height / 2))
+            wait_until(lambda: s.pixel(*centre) == BACKGROUND, 10, "the plain page on the window's colour")
+            s.click(*centre)
+            self.assertReadable(s, window, "Try Again")
+            s.mark()
+            s.key("alt+Left")
+            # Loaded again or brought back from the cache: pageshow either way.
+            s.wait_report(event("pageshow", page="/dashboard"))
+            time.sleep(0.5)
+            self.assertEqual(s.pixel(*centre), BACKGROUND, "the page came back on another colour")
+            s.close(window)
+            self.assertEqual(app.wait_exit(), 0)
 
     def test_plain_click_on_a_mailto_link_is_no_load_failure(self):
         # No mail program on this desktop: the page stays, and no failure page

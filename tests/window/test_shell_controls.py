@@ -518,6 +518,51 @@ class AccessibilityTest(unittest.TestCase):
             self.assertEqual(wanted - reached, set(), "controls Tab never reached")
 
 
+# A link no program on the test desktop opens (a notice line), and the key
+# "d" that starts a download that keeps running (the downloads area).
+FOCUS_PAGE = """\
+    <!doctype html>
+    <html><head><meta charset="utf-8"><title>focus</title>
+    <style>html, body { margin: 0; background: #0e0f16; color: #e4e6f0; }
+      #tel { display: block; height: 300px; }</style>
+    <script src="/report.js"></script></head>
+    <body><a id="tel" href="tel:+4930123">call</a>
+    <a id="get" href="/download?name=report.pdf&bytes=RUNNING">download</a>
+    <script>
+      addEventListener('keydown', function (e) {
+        if (e.key === 'd') document.getElementById('get').click();
+      });
+    </script></body></html>
+    """.replace("RUNNING", RUNNING)
+
+
+class FocusTest(unittest.TestCase):
+    def test_closing_a_shell_control_leaves_the_windows_keys_working(self):
+        # Each case shows a control, then closes it the way a user would;
+        # the focus must not vanish with it: F5 works at once, no click needed.
+        def notice(s, app, window):
+            g = s.settled_geometry(window)
+            s.click(g.x + 100, g.y + 100)
+            return find(s, app, "push button", name="Close the notice")
+
+        def downloads(s, app, window):
+            s.key("d")
+            return find(s, app, "push button", name="Close the downloads area")
+
+        for name, show in (("the notice line's close button", notice),
+                           ("the downloads area's close button", downloads)):
+            with self.subTest(name), Session(pages={"dashboard.html": FOCUS_PAGE}, a11y=True) as s:
+                steer_downloads(s)
+                app, window, _ = s.start()
+                close = show(s, app, window)
+                click_node(s, close)
+                wait_until(lambda: not any(n["name"] == close["name"] and showing(n) for n in atspi(s, app)),
+                           10, f"{close['name']!r} gone")
+                s.mark()
+                s.key("F5")
+                s.wait_report(event("load", page="/dashboard"))
+
+
 # Words in the page's default text size (none of its own), and their width.
 TEXT_SIZE_PAGE = """\
     <!doctype html>

@@ -94,6 +94,17 @@ std::string error_page_html(const ErrorPageText& text) {
   Wording words = wording_for(text.trouble);
   if (text.trouble == PageTrouble::LoadFailed)
     if (const char* because = cause_explanation(text.cause)) words.explanation = because;
+  // The proxy's answer is not the site's: the user is told who answered, and
+  // whom to ask.
+  g_autofree gchar* proxy_explanation = nullptr;
+  if (text.trouble == PageTrouble::HttpError && !text.proxy.empty()) {
+    words.heading = _("Your network's proxy server did not let this page through");
+    // Translators: %s is the proxy server's host and port, such as proxy.example.org:3128.
+    proxy_explanation = g_strdup_printf(_("The proxy server %s answered in place of the site. Try again later; if it "
+                                          "keeps happening, ask whoever looks after your network."),
+                                        text.proxy.c_str());
+    words.explanation = proxy_explanation;
+  }
   std::string html;
   html.reserve(2048 + text.engine_message.size() + 2 * text.address.size() + text.home_address.size());
   // No color-scheme of its own: with one declared, the engine (2.50) paints

@@ -11,7 +11,7 @@ enum class PageTrouble {
   LoadFailed,       // the main frame could not be loaded
   Untrusted,        // the server's certificate was refused
   ProcessEndedAgain, // the web content process ended twice soon: the user decides when to reload
-  HttpError          // the server answered with an error status and an empty body
+  HttpError          // an error status with nothing the engine can show (an empty body, a proxy's refusal)
 };
 
 // Whether an HTTP status is an error the server answered with (4xx, 5xx).
@@ -28,6 +28,9 @@ struct ErrorPageText {
   bool can_go_back = false;    // the window has a page to go back to
   std::string home_address;    // the program's home page ("Go to the Workspace"); empty: none
   LoadCause cause = LoadCause::Other;  // for LoadFailed
+  // For HttpError: the proxy server ("host:port") the address was asked
+  // through, which answered in the site's place; empty: no proxy.
+  std::string proxy;
 };
 
 // A whole HTML document drawn for the dark window, with a way on: "Go Back"

@@ -162,16 +162,38 @@ void WebViewBehaviour::hide_crash_notice() {
   if (crash_notice_) crash_notice_->hide();
 }
 
-bool WebViewBehaviour::show_empty_error_response(WebKitURIResponse* response) {
+namespace {
+
+// The proxy an address is asked through, as "host:port", from the resolver
+// the engine's network process uses too (the environment's variables, or
+// the desktop's settings); empty when it goes direct.
+std::string proxy_of(const gchar* const* proxies) {
+  if (!proxies || !proxies[0]) return "";
+  const char* first = proxies[0];
+  if (g_str_equal(first, "direct://")) return "";
+  g_autoptr(GUri) uri = g_uri_parse(first, G_URI_FLAGS_NONE, nullptr);
+  if (!uri || !g_uri_get_host(uri)) return "";
+  std::string shown = g_uri_get_host(uri);
+  if (g_uri_get_port(uri) > 0) shown += ":" + std::to_string(g_uri_get_port(uri));
+  return shown;
+}
+
+}  // namespace
+
+bool WebViewBehaviour::show_error_response(WebKitResponsePolicyDecision* decision) {
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   const guint status = webkit_uri_response_get_status_code(response);
   const char* uri = webkit_uri_response_get_uri(response);
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  // Only a body the server declares empty: the engine would show it as a
-  // blank window with no way on. A body of unknown length may hold a page.
-  if (!is_http_error(status) || !uri || !headers ||
-      soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH ||
-      soup_message_headers_get_content_length(headers) != 0)
-    return false;
+  if (!is_http_error(status) || !uri) return false;
+  // A body the server declares empty would show as a blank window with no
+  // way on; one the engine cannot show (a proxy's refusal of the tunnel
+  // comes as such a response, on the site's own address) would show
+  // nothing at all, with nothing committed. A body of unknown length and a
+  // type the engine shows may hold a page: that is the site's own.
+  const bool empty = headers && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+                     soup_message_headers_get_content_length(headers) == 0;
+  if (!empty && webkit_response_policy_decision_is_mime_type_supported(decision)) return false;
   const char* phrase = soup_status_get_phrase(status);
   g_autofree gchar* detail = g_strdup_printf("HTTP %u %s", status, phrase ? phrase : "");
   struct Shown {
@@ -179,16 +201,19 @@ bool WebViewBehaviour::show_empty_error_response(WebKitURIResponse* response) {
     WebViewBehaviour* self;
     std::string detail, address;
   };
-  // After the engine has dropped the response (the decision is answered
+  // Shown once the resolver has said whether a proxy answered, which is
+  // after the engine has dropped the response (the decision is answered
   // when this returns), so the error page is not taken for the load it ends.
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        auto* shown = static_cast<Shown*>(data);
-        if (*shown->alive) shown->self->show_trouble(PageTrouble::HttpError, shown->detail, shown->address);
-        return G_SOURCE_REMOVE;
+  g_proxy_resolver_lookup_async(
+      g_proxy_resolver_get_default(), uri, nullptr,
+      +[](GObject* resolver, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Shown> shown(static_cast<Shown*>(data));
+        g_auto(GStrv) proxies = g_proxy_resolver_lookup_finish(G_PROXY_RESOLVER(resolver), result, nullptr);
+        const std::string proxy = proxy_of(proxies);
+        if (*shown->alive)
+          shown->self->show_trouble(PageTrouble::HttpError, shown->detail, shown->address, LoadCause::Other, proxy);
       },
-      new Shown{alive_, this, g_strstrip(detail), uri}, +[](gpointer data) { delete static_cast<Shown*>(data); });
+      new Shown{alive_, this, g_strstrip(detail), uri});
   return true;
 }
 
@@ -259,9 +284,10 @@ LoadCause cause_of(const GError* error) {
 }  // namespace
 
 void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& message, const std::string& address,
-                                    LoadCause cause) {
+                                    LoadCause cause, const std::string& proxy) {
   ErrorPageText text{trouble, message, address};
   text.cause = cause;
+  text.proxy = proxy;
   // A page to go back to: the one the window showed before this failure (the
   // failed address itself becomes the current entry once its page is shown).
   WebKitBackForwardListItem* current =
@@ -535,10 +561,10 @@ gboolean WebViewBehaviour::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
-    // An error status with nothing to show is not committed: the window shows
-    // the shell's error page instead, as for a load that failed.
+    // An error status with nothing the engine can show is not committed: the
+    // window shows the shell's error page instead, as for a load that failed.
     if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
-        self->show_empty_error_response(webkit_response_policy_decision_get_response(response))) {
+        self->show_error_response(response)) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }

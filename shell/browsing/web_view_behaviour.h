@@ -54,14 +54,15 @@ class WebViewBehaviour {
                    PopupWindows& popups, ViewRole role);
 
   void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address,
-                    LoadCause cause = LoadCause::Other);
+                    LoadCause cause = LoadCause::Other, const std::string& proxy = "");
   void show_crash_notice();
   void hide_crash_notice();
   void watch_responsiveness(guint seconds);
   void reload_unresponsive();
-  // Shows the error page for an HTTP error response with a declared empty
-  // body; false for any other response.
-  bool show_empty_error_response(WebKitURIResponse* response);
+  // Shows the error page for a main-frame HTTP error response with nothing
+  // the engine can show (a declared empty body, a type it cannot show, as a
+  // proxy's refusal comes); false for any other response.
+  bool show_error_response(WebKitResponsePolicyDecision* decision);
   bool run_shortcut(ShortcutAction action);
   void open_find_bar();
   void print(PrintRequest request, WebKitPrintOperation* operation);

@@ -66,6 +66,18 @@ TEST(ErrorPage, WordingAndWaysOnPerTrouble) {
   }
 }
 
+TEST(ErrorPage, AProxysAnswerNamesTheProxyAndWhomToAsk) {
+  ErrorPageText text{PageTrouble::HttpError, "HTTP 403 Forbidden", "https://ws.test/dashboard"};
+  text.proxy = "proxy<x>.example:3128";
+  const std::string html = error_page_html(text);
+  EXPECT_TRUE(contains(html, "<h1>Your network&apos;s proxy server did not let this page through</h1>"));
+  EXPECT_TRUE(contains(html, "The proxy server proxy&lt;x&gt;.example:3128 answered in place of the site."));
+  EXPECT_TRUE(contains(html, "HTTP 403 Forbidden"));
+  EXPECT_TRUE(contains(html, std::string("id=\"") + kRetryButtonId + "\"")) << "Try Again asks again";
+  text.proxy.clear();
+  EXPECT_TRUE(contains(error_page_html(text), "<h1>The site sent an error instead of this page</h1>"));
+}
+
 TEST(ErrorPage, OnlyFourAndFiveHundredsAreErrors) {
   const struct {
     unsigned status;

@@ -1,0 +1,51 @@
+"""The institution's network as the shell meets it: a proxy that refuses the
+workspace (its policy, or the site unreachable behind it) gives the shell's
+error page, which says that the proxy answered and where, and Try Again asks
+again through the proxy once it lets the page through."""
+
+import unittest
+
+from connect_proxy import ConnectProxy
+from harness import HarnessError, Session, event, wait_until
+
+
+def shown_text(s, expected, timeout=30):
+    """The page's text once it holds `expected` (the page may still be on its way)."""
+    seen = []
+
+    def probe():
+        try:
+            seen[:] = [s.page_text()]
+        except HarnessError:
+            return None
+        return seen[0] if expected in seen[0] else None
+
+    try:
+        return wait_until(probe, timeout, f"page text with {expected!r}", interval=0.5)
+    except HarnessError as error:
+        raise AssertionError(f"{error}; last text: {seen[:1]}") from None
+
+
+class ProxyTest(unittest.TestCase):
+    def test_a_proxys_refusal_is_readable_and_try_again_asks_again(self):
+        for answer in ("403 Forbidden", "502 Bad Gateway"):
+            with self.subTest(answer), ConnectProxy() as proxy, Session() as s:
+                proxy.answer = answer
+                app = s.launch(env={"https_proxy": proxy.url, "http_proxy": proxy.url})
+                window = app.wait_window()
+                text = shown_text(s, "proxy server")
+                self.assertIn("proxy server did not let this page through", text)
+                self.assertIn(f"The proxy server 127.0.0.1:{proxy.port} answered in place of the site", text)
+                self.assertIn(f"HTTP {answer}", text)
+                self.assertIn(f"{s.site_url}/dashboard", text)
+                self.assertTrue(any(line.startswith("CONNECT 127.0.0.1:") for line in proxy.seen), proxy.seen)
+                # The proxy lets it through now: Try Again has the focus.
+                proxy.answer = None
+                s.key("Return")
+                s.wait_report(event("load", page="/dashboard"), after=0)
+                s.close(window)
+                self.assertEqual(app.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -141,6 +141,11 @@ std::string error_page_html(const ErrorPageText& text) {
 
 bool is_http_error(unsigned status) { return status >= 400 && status <= 599; }
 
+bool network_may_mend(const ErrorPageText& text) {
+  if (text.trouble == PageTrouble::HttpError) return !text.proxy.empty();
+  return text.trouble == PageTrouble::LoadFailed && text.cause != LoadCause::Tls;
+}
+
 std::string certificate_problems_text(unsigned flags) {
   struct Problem {
     unsigned flag;

@@ -40,6 +40,12 @@ struct ErrorPageText {
 // no retry: the page explains that the site's identity could not be verified.
 std::string error_page_html(const ErrorPageText& text);
 
+// Whether the failure an error page tells of may mend when the network comes
+// back (a refused or timed-out connection, an unknown name, a proxy's
+// refusal): the shell then tries again by itself. A refused certificate or a
+// page that stopped is no network's doing.
+bool network_may_mend(const ErrorPageText& text);
+
 // Words for the problems a certificate check reported, as GIO's certificate
 // flags name them, for the page that refuses the connection.
 std::string certificate_problems_text(unsigned gio_certificate_flags);

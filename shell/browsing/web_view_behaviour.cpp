@@ -136,6 +136,7 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
 WebViewBehaviour::~WebViewBehaviour() {
   *alive_ = false;
   if (unresponsive_timer_) g_source_remove(unresponsive_timer_);
+  stop_retrying();
   unresponsive_line_.reset();
   crash_notice_.reset();
   start_notice_.reset();
@@ -299,6 +300,46 @@ void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& mess
   // Shown in place of the page under its own address: the window's address
   // stays the one that failed, and reloading it loads that address again.
   WebViewPage::of(view_).show_trouble(error_page_html(text), address);
+  if (network_may_mend(text)) retry_when_online();
+}
+
+// While the shell's error page stands for a failure the network may mend,
+// the page is tried again as soon as the desktop's network monitor reports a
+// change (a cable plugged in, a Wi-Fi joined, a VPN up), and every so often
+// besides, for what no monitor sees (a server back, a proxy that lets it
+// through again). Without the user, and until a page commits.
+constexpr guint kRetrySeconds = 30;
+
+void WebViewBehaviour::retry_when_online() {
+  if (!network_changed_) {
+    GNetworkMonitor* monitor = g_network_monitor_get_default();
+    network_changed_ = g_signal_connect(monitor, "network-changed",
+                                        G_CALLBACK(+[](GNetworkMonitor*, gboolean, gpointer data) {
+                                          static_cast<WebViewBehaviour*>(data)->retry_trouble();
+                                        }),
+                                        this);
+  }
+  if (retry_timer_) g_source_remove(retry_timer_);
+  retry_timer_ = g_timeout_add_seconds(kRetrySeconds, +[](gpointer data) -> gboolean {
+    auto* self = static_cast<WebViewBehaviour*>(data);
+    self->retry_timer_ = 0;
+    self->retry_trouble();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void WebViewBehaviour::stop_retrying() {
+  if (retry_timer_) g_source_remove(retry_timer_);
+  retry_timer_ = 0;
+  if (network_changed_) g_signal_handler_disconnect(g_network_monitor_get_default(), network_changed_);
+  network_changed_ = 0;
+}
+
+void WebViewBehaviour::retry_trouble() {
+  // Only the shell's error page is tried again, and never over a load the
+  // user (or anyone) has started meanwhile.
+  if (!WebViewPage::of(view_).state().trouble_shown() || webkit_web_view_is_loading(view_)) return;
+  WebViewPage::of(view_).reload();
 }
 
 gboolean WebViewBehaviour::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
@@ -349,7 +390,10 @@ void WebViewBehaviour::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
   if (event == WEBKIT_LOAD_FINISHED) self->progress_.ended();
 }
 
-void WebViewBehaviour::page_committed() { show_site(); }
+void WebViewBehaviour::page_committed() {
+  if (!WebViewPage::of(view_).state().trouble_shown()) stop_retrying();
+  show_site();
+}
 
 const std::string& WebViewBehaviour::committed() const { return WebViewPage::of(view_).uri(); }
 

@@ -55,6 +55,9 @@ class WebViewBehaviour {
 
   void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address,
                     LoadCause cause = LoadCause::Other, const std::string& proxy = "");
+  void retry_when_online();
+  void stop_retrying();
+  void retry_trouble();
   void show_crash_notice();
   void hide_crash_notice();
   void watch_responsiveness(guint seconds);
@@ -112,6 +115,8 @@ class WebViewBehaviour {
   std::unique_ptr<NoticeLine> scheme_notice_;  // made when a link's scheme first has no program
   std::unique_ptr<NoticeLine> unresponsive_line_;  // made when a page first stops responding
   guint unresponsive_timer_ = 0;  // the grace before the line, while the page does not respond
+  guint retry_timer_ = 0;         // the next try of a page the network may mend
+  gulong network_changed_ = 0;    // on the desktop's network monitor, while such a page stands
   unsigned commit_token_ = 0;
   std::unique_ptr<NavigationGuard> guard_;  // for windows of the description only
   // Whether the window shows a page of another site, and the window's own

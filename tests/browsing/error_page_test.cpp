@@ -78,6 +78,34 @@ TEST(ErrorPage, AProxysAnswerNamesTheProxyAndWhomToAsk) {
   EXPECT_TRUE(contains(error_page_html(text), "<h1>The site sent an error instead of this page</h1>"));
 }
 
+TEST(ErrorPage, WhatTheNetworkMayMend) {
+  struct Case {
+    const char* name;
+    PageTrouble trouble;
+    LoadCause cause;
+    const char* proxy;
+    bool mends;
+  };
+  const Case cases[] = {
+      {"refused", PageTrouble::LoadFailed, LoadCause::Refused, "", true},
+      {"unknown name", PageTrouble::LoadFailed, LoadCause::NameNotResolved, "", true},
+      {"timed out", PageTrouble::LoadFailed, LoadCause::TimedOut, "", true},
+      {"another failure", PageTrouble::LoadFailed, LoadCause::Other, "", true},
+      {"no secure connection", PageTrouble::LoadFailed, LoadCause::Tls, "", false},
+      {"a refused certificate", PageTrouble::Untrusted, LoadCause::Other, "", false},
+      {"the page stopped again", PageTrouble::ProcessEndedAgain, LoadCause::Other, "", false},
+      {"the site's own error", PageTrouble::HttpError, LoadCause::Other, "", false},
+      {"the proxy's refusal", PageTrouble::HttpError, LoadCause::Other, "proxy.test:3128", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorPageText text{c.trouble, "", "https://ws.test/"};
+    text.cause = c.cause;
+    text.proxy = c.proxy;
+    EXPECT_EQ(network_may_mend(text), c.mends);
+  }
+}
+
 TEST(ErrorPage, OnlyFourAndFiveHundredsAreErrors) {
   const struct {
     unsigned status;

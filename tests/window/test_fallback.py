@@ -394,6 +394,33 @@ def press_retry(session, offline):
 
 
 @needs_network("offline")
+class BackOnlineTest(unittest.TestCase):
+    def test_the_error_page_tries_again_as_the_network_comes_back(self):
+        # The workspace cannot be reached; the site comes back, but nothing
+        # tells the shell until the network monitor sees a route out: then
+        # the shell tries again by itself, long before its 30 s retry.
+        with Session(site=False) as s:
+            app = s.launch()
+            window = app.wait_window()
+            wait_until(lambda: _text_or_none(s, "Try Again"), 30, "the error page")
+            s.start_site()
+            time.sleep(2)
+            self.assertEqual(s.reports(), [], "tried again with no change of the network")
+            subprocess.run(["sh", "-c", _NETWORK_SETUP["online"].replace("ip link set lo up && ", "")], check=True)
+            s.wait_report(event("load", page="/dashboard"), after=0, timeout=15)
+            s.close(window)
+            self.assertEqual(app.wait_exit(), 0)
+
+
+def _text_or_none(s, expected):
+    try:
+        text = s.page_text()
+    except HarnessError:
+        return None
+    return text if expected in text else None
+
+
+@needs_network("offline")
 class OfflineFallbackTest(unittest.TestCase):
     # The dashboard is held back, so after Retry the loading panel stays up
     # while the navigation is on its way.

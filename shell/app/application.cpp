@@ -34,6 +34,16 @@ NoticeText storage_notice(StorageTrouble trouble, const std::string& dir, const 
                     "Free some space on the disk, then close this window and open it again.");
       text.name = _("Your sign-in may not be kept");
       break;
+    case StorageTrouble::CookiesBusy:
+      text.line = _("Another window of this program was still moving your sign-in to its new place, so it may not be "
+                    "kept this time. Close this window and open it again.");
+      text.name = _("Your sign-in may not be kept");
+      break;
+    case StorageTrouble::CookiesUnopenable:
+      text.line = _("Your saved sign-in could not be opened, so changes to it may not be kept. Nothing was changed "
+                    "or removed; the details say why.");
+      text.name = _("Your saved sign-in could not be opened");
+      break;
     case StorageTrouble::CookiesDamaged:
     case StorageTrouble::NoTrouble:
       text.line = _("Your saved sign-in was damaged and could not be read, so you need to sign in again. The damaged file was kept.");

@@ -1,6 +1,7 @@
 #include "shell/window/cookie_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,15 +25,32 @@ std::string in_dir(const std::string& dir, const char* name) { return dir + "/" 
 
 // An empty file is what the engine leaves when it could not write the first
 // page; it holds no cookies, so it counts as no database at all.
-CookieDatabaseState database_state(const std::string& path) {
+// Only a plain file whose head is not a database's is damaged: any other
+// failure to open or read it says nothing about its contents.
+CookieDatabaseState database_state(const std::string& path, std::string* why = nullptr) {
   Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file) return errno == ENOENT ? CookieDatabaseState::Absent : CookieDatabaseState::Damaged;
+  if (!file && errno == ENOENT) return CookieDatabaseState::Absent;
+  if (!file) {
+    if (why) *why = errno == ELOOP ? "it is a symbolic link" : g_strerror(errno);
+    return CookieDatabaseState::Unopenable;
+  }
   struct stat info {};
-  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return CookieDatabaseState::Damaged;
+  if (fstat(file.get(), &info) != 0) {
+    if (why) *why = g_strerror(errno);
+    return CookieDatabaseState::Unopenable;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    if (why) *why = "it is not a regular file";
+    return CookieDatabaseState::Unopenable;
+  }
   if (info.st_size == 0) return CookieDatabaseState::Absent;
   char head[sizeof kSqliteMagic] = {};
-  if (read(file.get(), head, sizeof head) != static_cast<ssize_t>(sizeof head) ||
-      std::memcmp(head, kSqliteMagic, sizeof head) != 0)
+  const ssize_t got = read(file.get(), head, sizeof head);
+  if (got < 0) {
+    if (why) *why = g_strerror(errno);
+    return CookieDatabaseState::Unopenable;
+  }
+  if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kSqliteMagic, sizeof head) != 0)
     return CookieDatabaseState::Damaged;
   return CookieDatabaseState::Readable;
 }
@@ -89,6 +107,30 @@ std::size_t cookies_in(const std::string& database) {
   return count;
 }
 
+// Holds an exclusive lock on the data directory while a start carries, so
+// that a second start at the same time neither removes nor overwrites the
+// first one's temporary database. The kernel lets go of it when the process
+// ends, however it ends: a killed start leaves nothing that holds up the next.
+class CarryLock {
+ public:
+  explicit CarryLock(const std::string& dir)
+      : dir_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  // Waits for the lock, a short while at the most.
+  bool take() {
+    if (!dir_) return false;
+    const gint64 deadline = g_get_monotonic_time() + kCarryWaitMilliseconds * G_TIME_SPAN_MILLISECOND;
+    while (flock(dir_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (g_get_monotonic_time() >= deadline) return false;
+      g_usleep(20 * 1000);
+    }
+    return true;
+  }
+
+ private:
+  Descriptor dir_;  // closing it lets go of the lock
+};
+
 void remove_stale(const std::string& database) {
   // Left by a start that ended while carrying: ours, and never the user's data.
   g_unlink(database.c_str());
@@ -102,7 +144,12 @@ CookieStoreChoice open_cookie_store(const std::string& data_dir) {
   const std::string database = in_dir(data_dir, kCookieDatabaseName);
   const std::string text_file = in_dir(data_dir, kTextCookieFileName);
   choice.path = database;
-  choice.database = database_state(database);
+  std::string why;
+  choice.database = database_state(database, &why);
+  if (choice.database == CookieDatabaseState::Unopenable) {
+    choice.detail = database + " could not be opened: " + why;
+    return choice;
+  }
   if (choice.database == CookieDatabaseState::Damaged) {
     // libsoup cannot read a damaged database and cannot write into it
     // either: every start would begin signed out and stay so. Set aside
@@ -118,6 +165,18 @@ CookieStoreChoice open_cookie_store(const std::string& data_dir) {
 
   struct stat info {};
   if (lstat(text_file.c_str(), &info) != 0) return choice;
+
+  // One start carries at a time; one that waited finds the other's database.
+  CarryLock lock(data_dir);
+  if (!lock.take()) {
+    choice.storage = CookieStorage::Text;
+    choice.path = text_file;
+    choice.carry = CookieCarry::Busy;
+    choice.detail = "another start of the program was still moving the cookies of " + text_file;
+    return choice;
+  }
+  choice.database = database_state(database);
+  if (choice.database == CookieDatabaseState::Readable) return choice;
 
   TextRead read = read_text_cookies(text_file);
   if (!read.problem.empty()) {

@@ -30,11 +30,18 @@ enum class CookieCarry {
   Carried,         // copied into a new database, the text file left as it was
   Unreadable,      // a text file that is not a regular file of the directory's own, or cannot be read
   NotWritten,      // the database could not be written (a full disk): the text file stays in use
+  Busy,            // another start was still carrying them: the text file stays in use for this run
 };
 
 // Whether the database is one the engine can read. A damaged one is set
-// aside (renamed, never removed) so that the engine starts a new one.
-enum class CookieDatabaseState { Absent, Readable, Damaged };
+// aside (renamed, never removed) so that the engine starts a new one; one
+// that cannot be opened at all (its permissions, a link, not a plain file,
+// no descriptors left) is no proof of damage and is left as it is.
+enum class CookieDatabaseState { Absent, Readable, Damaged, Unopenable };
+
+// How long a start waits for another start's carry to end before it goes on
+// with the text file for this run.
+inline constexpr int kCarryWaitMilliseconds = 5000;
 
 struct CookieStoreChoice {
   CookieStorage storage = CookieStorage::Database;
@@ -50,7 +57,9 @@ struct CookieStoreChoice {
 // the database with libsoup's own jars, before any engine process reads
 // either. The text file is never changed or removed; it is opened without
 // following links and without waiting on anything that is not a regular
-// file. Blocking file work: call before the web context exists.
+// file. Two starts at once take turns: the carry holds a lock on the data
+// directory, and a start that waited for it finds the database the other
+// one wrote. Blocking file work: call before the web context exists.
 CookieStoreChoice open_cookie_store(const std::string& data_dir);
 
 }  // namespace zm

@@ -7,7 +7,9 @@ namespace zm {
 StorageTrouble storage_trouble(std::optional<std::uint64_t> free_bytes, const CookieStoreChoice& cookies) {
   if (free_bytes && *free_bytes < kLowRoomBytes) return StorageTrouble::DiskFull;
   if (cookies.carry == CookieCarry::NotWritten) return StorageTrouble::CookiesNotCarried;
+  if (cookies.carry == CookieCarry::Busy) return StorageTrouble::CookiesBusy;
   if (cookies.database == CookieDatabaseState::Damaged) return StorageTrouble::CookiesDamaged;
+  if (cookies.database == CookieDatabaseState::Unopenable) return StorageTrouble::CookiesUnopenable;
   return StorageTrouble::NoTrouble;
 }
 

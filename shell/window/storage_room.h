@@ -14,7 +14,14 @@ namespace zm {
 inline constexpr std::uint64_t kLowRoomBytes = 4 * 1024 * 1024;
 
 // What may keep the web view data directory from holding the user's sign-in.
-enum class StorageTrouble { NoTrouble, DiskFull, CookiesDamaged, CookiesNotCarried };
+enum class StorageTrouble {
+  NoTrouble,
+  DiskFull,
+  CookiesDamaged,     // set aside; the user signs in again
+  CookiesUnopenable,  // left as it is; sign-ins of this run may not be kept
+  CookiesNotCarried,  // no room for the carry: the old file stays in use
+  CookiesBusy,        // another start was carrying: the old file stays in use for this run
+};
 
 // The trouble worth telling the user about, the most pressing first: with
 // no room nothing else can be mended.

@@ -1,13 +1,16 @@
 #include "shell/window/cookie_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <functional>
 #include <map>
+#include <thread>
 #include <string>
 
 #include "base/gobject_ptr.h"
@@ -146,6 +149,72 @@ TEST_F(CookieStoreTest, ADamagedDatabaseIsReportedAndSetAsideWhole) {
   EXPECT_TRUE(names[0].starts_with("cookies.sqlite.damaged-")) << names[0];
   EXPECT_EQ(read_file(dir.path() + "/" + names[0]), garbage);
   EXPECT_NE(choice.detail.find(names[0]), std::string::npos) << choice.detail;
+}
+
+// Only a plain file that is no database is damage; a database the program
+// cannot open is left as it is, and the report says why.
+TEST_F(CookieStoreTest, ADatabaseThatCannotBeOpenedIsNotCalledDamagedAndIsKept) {
+  TempDir elsewhere;
+  const std::string outside = elsewhere.path() + "/a-database";
+  ASSERT_TRUE(write_file(outside, "SQLite format 3"));
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"a symbolic link", [&](const std::string& path) { return symlink(outside.c_str(), path.c_str()) == 0; }},
+      {"a FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
+      {"a directory", [](const std::string& path) { return g_mkdir(path.c_str(), 0700) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    const std::string path = data.path() + "/cookies.sqlite";
+    ASSERT_TRUE(write_file(data.path() + "/cookies", line("workspace.example", "/", true, kFuture, "login", "x")));
+    ASSERT_TRUE(c.make(path));
+    const CookieStoreChoice choice = open_cookie_store(data.path());
+    EXPECT_EQ(choice.database, CookieDatabaseState::Unopenable);
+    EXPECT_EQ(choice.carry, CookieCarry::NothingToCarry) << "nothing is written beside it";
+    EXPECT_NE(choice.detail.find("could not be opened"), std::string::npos) << choice.detail;
+    EXPECT_EQ(entries_of(data.path()), (std::vector<std::string>{"cookies", "cookies.sqlite"})) << "nothing set aside";
+  }
+}
+
+// Two starts at once on the first start after an upgrade: each waits its
+// turn, one carries, the other finds the database; no false full disk.
+TEST_F(CookieStoreTest, TwoStartsAtOnceCarryOnceAndBothUseTheDatabase) {
+  std::string text;
+  for (int i = 0; i < 2500; ++i) text += line("workspace.example", "/", true, kFuture, "c" + std::to_string(i), "v");
+  ASSERT_TRUE(write_file(text_path(), text));
+  CookieStoreChoice first, second;
+  std::thread other([&] { second = open_cookie_store(dir.path()); });
+  first = open_cookie_store(dir.path());
+  other.join();
+  for (const CookieStoreChoice* choice : {&first, &second}) {
+    EXPECT_EQ(choice->storage, CookieStorage::Database);
+    EXPECT_EQ(choice->path, database_path());
+    EXPECT_EQ(choice->database, CookieDatabaseState::Readable);
+    EXPECT_NE(choice->carry, CookieCarry::NotWritten) << choice->detail;
+  }
+  EXPECT_EQ((first.carry == CookieCarry::Carried) + (second.carry == CookieCarry::Carried), 1);
+  EXPECT_EQ(database_cookies(database_path()).size(), 2500u);
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"cookies", "cookies.sqlite"}));
+}
+
+TEST_F(CookieStoreTest, AStartThatCannotWaitForAnothersCarryKeepsTheTextFileForThisRun) {
+  const std::string text = line("workspace.example", "/", true, kFuture, "login", "kept");
+  ASSERT_TRUE(write_file(text_path(), text));
+  // Another start holds the carry, longer than a start waits.
+  const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const CookieStoreChoice choice = open_cookie_store(dir.path());
+  close(held);
+  EXPECT_EQ(choice.carry, CookieCarry::Busy);
+  EXPECT_EQ(choice.storage, CookieStorage::Text);
+  EXPECT_EQ(choice.path, text_path());
+  EXPECT_EQ(read_file(text_path()), text);
+  EXPECT_FALSE(g_file_test(database_path().c_str(), G_FILE_TEST_EXISTS));
 }
 
 TEST_F(CookieStoreTest, ADatabaseThatCannotBeWrittenKeepsTheTextFileInUse) {

@@ -15,6 +15,10 @@ TEST(StorageRoomTest, TellsTheMostPressingTroubleFirst) {
   not_carried.carry = CookieCarry::NotWritten;
   CookieStoreChoice unreadable;
   unreadable.carry = CookieCarry::Unreadable;
+  CookieStoreChoice busy;
+  busy.carry = CookieCarry::Busy;
+  CookieStoreChoice unopenable;
+  unopenable.database = CookieDatabaseState::Unopenable;
   struct Case {
     const char* name;
     std::optional<std::uint64_t> free;
@@ -30,6 +34,9 @@ TEST(StorageRoomTest, TellsTheMostPressingTroubleFirst) {
       {"full disk and a carry that failed", 0, not_carried, StorageTrouble::DiskFull},
       {"a carry that failed", 1ull << 30, not_carried, StorageTrouble::CookiesNotCarried},
       {"a damaged database", 1ull << 30, damaged, StorageTrouble::CookiesDamaged},
+      // Not the disk's fault: no line that asks for room.
+      {"another start was carrying", 1ull << 30, busy, StorageTrouble::CookiesBusy},
+      {"a database that cannot be opened", 1ull << 30, unopenable, StorageTrouble::CookiesUnopenable},
       // Nothing could be read, so nothing was lost: no line for it.
       {"an old file that was not read", 1ull << 30, unreadable, StorageTrouble::NoTrouble},
   };

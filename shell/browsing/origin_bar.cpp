@@ -1,8 +1,10 @@
 #include "shell/browsing/origin_bar.h"
 
 #include <string>
+#include <utility>
 
 #include "base/i18n.h"
+#include "shell/browsing/page_focus.h"
 #include "shell/window/screen_style.h"
 
 namespace zm {
@@ -36,7 +38,7 @@ OriginBar::OriginBar(GtkBox* box) {
   gtk_label_set_selectable(GTK_LABEL(label_), FALSE);
   gtk_widget_set_halign(label_, GTK_ALIGN_START);
   gtk_box_pack_start(GTK_BOX(bar_), icon_, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(bar_), label_, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_), label_, FALSE, FALSE, 0);
   gtk_widget_show_all(bar_);
   gtk_widget_set_no_show_all(bar_, TRUE);
   gtk_widget_hide(bar_);
@@ -45,7 +47,27 @@ OriginBar::OriginBar(GtkBox* box) {
   bar_ref_ = GRef<GtkWidget>::retain(bar_);
 }
 
-OriginBar::~OriginBar() { hide(); }
+OriginBar::~OriginBar() {
+  if (home_) g_signal_handlers_disconnect_by_data(home_, this);
+  gtk_widget_hide(bar_);
+}
+
+void OriginBar::offer_way_home(std::function<void()> go_home) {
+  go_home_ = std::move(go_home);
+  if (home_) return;
+  home_ = gtk_button_new_with_label(_("Back to the Workspace"));
+  gtk_widget_set_valign(home_, GTK_ALIGN_CENTER);
+  // Flat, beside the site's name: the bar stays a slim line.
+  gtk_button_set_relief(GTK_BUTTON(home_), GTK_RELIEF_NONE);
+  g_signal_connect_swapped(home_, "clicked", G_CALLBACK(+[](OriginBar* self) {
+                             // A copy: going home may end this bar's page.
+                             const std::function<void()> go = self->go_home_;
+                             if (go) go();
+                           }),
+                           this);
+  gtk_widget_show(home_);
+  gtk_box_pack_start(GTK_BOX(bar_), home_, FALSE, FALSE, 0);
+}
 
 void OriginBar::show(const SiteIdentity& site) {
   const bool secure = site.security == SiteSecurity::Secure;
@@ -60,6 +82,10 @@ void OriginBar::show(const SiteIdentity& site) {
   gtk_widget_show(bar_);
 }
 
-void OriginBar::hide() { gtk_widget_hide(bar_); }
+void OriginBar::hide() {
+  if (!gtk_widget_get_visible(bar_)) return;
+  gtk_widget_hide(bar_);
+  give_focus_to_page(bar_);
+}
 
 }  // namespace zm

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 #include "base/gobject_ptr.h"
 #include "shell/browsing/site_identity.h"
 
@@ -22,11 +24,17 @@ class OriginBar {
 
   void show(const SiteIdentity& site);
   void hide();
+  // A button on the bar that takes the window back to the program's home
+  // page: the way out of a captive portal or a partner site the workspace
+  // redirected to, which leave no history to go back through.
+  void offer_way_home(std::function<void()> go_home);
 
  private:
   GtkWidget* bar_;    // owned by the box
   GtkWidget* icon_;   // owned by the bar
   GtkWidget* label_;  // owned by the bar
+  GtkWidget* home_ = nullptr;  // owned by the bar, made when first offered
+  std::function<void()> go_home_;
   GRef<GtkWidget> bar_ref_;  // keeps the widgets valid until this object goes
 };
 

@@ -392,6 +392,8 @@ void WebViewBehaviour::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
 
 void WebViewBehaviour::page_committed() {
   if (!WebViewPage::of(view_).state().trouble_shown()) stop_retrying();
+  // The line about a link of another scheme belongs to the site whose link it was.
+  if (scheme_notice_ && web_origin_of(committed()) != scheme_notice_origin_) scheme_notice_->hide();
   show_site();
 }
 
@@ -552,7 +554,13 @@ void WebViewBehaviour::show_site() {
     if (origin_bar_) origin_bar_->hide();
     return;
   }
-  if (!origin_bar_) origin_bar_ = std::make_unique<OriginBar>(box_);
+  if (!origin_bar_) {
+    origin_bar_ = std::make_unique<OriginBar>(box_);
+    // Only a window whose home is the workspace: a pop-up's page is never
+    // the workspace's, and closing it is its way back.
+    if (role_ == ViewRole::Described && !options_.home_address.empty())
+      origin_bar_->offer_way_home([this] { WebViewPage::of(view_).load(options_.home_address); });
+  }
   origin_bar_->show(site ? *site : identity_of_other(committed()));
   update_title();
 }
@@ -590,6 +598,7 @@ bool WebViewBehaviour::take_external_link(const std::string& uri, WebKitNavigati
   if (!scheme_notice_) scheme_notice_ = std::make_unique<NoticeLine>(box_, GTK_WIDGET(overlay_), text, 0);
   else scheme_notice_->set_text(text);
   scheme_notice_->show();
+  scheme_notice_origin_ = web_origin_of(committed());
   return true;
 }
 

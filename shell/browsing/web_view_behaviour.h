@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,7 @@ class WebViewBehaviour {
   std::unique_ptr<FindBar> find_bar_;  // made when first asked for
   std::unique_ptr<OriginBar> origin_bar_;  // made when a page of another site first shows
   std::unique_ptr<NoticeLine> scheme_notice_;  // made when a link's scheme first has no program
+  std::optional<std::string> scheme_notice_origin_;  // the site whose link the line is about
   std::unique_ptr<NoticeLine> unresponsive_line_;  // made when a page first stops responding
   guint unresponsive_timer_ = 0;  // the grace before the line, while the page does not respond
   guint retry_timer_ = 0;         // the next try of a page the network may mend

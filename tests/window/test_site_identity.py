@@ -94,6 +94,37 @@ class SiteTest(unittest.TestCase):
             s.close(main)
             self.assertEqual(app.wait_exit(), 0)
 
+    def test_a_captive_portal_leaves_a_way_back_to_the_workspace(self):
+        # The workspace's address answers with a redirect to a login page on
+        # another host, which leaves no history to go back through.
+        from test_shell_controls import atspi, click_node, find, showing
+        with Session(a11y=True) as s:
+            other = s.start_second_site()
+            s.write_page("portal.html", """\
+                <!doctype html><html><head><meta charset="utf-8"><title>Network login</title>
+                <script src="/report.js"></script></head><body>Accept the terms</body></html>
+                """)
+            s.write_page("dashboard.html", f"""\
+                <!doctype html><html><head><meta charset="utf-8"><title>dash</title>
+                <script src="/report.js"></script><script>
+                  if (!sessionStorage.getItem('portal')) {{
+                    sessionStorage.setItem('portal', 'seen');
+                    location.replace('/redir?to=' + encodeURIComponent('{other}/portal'));
+                  }}
+                </script></head><body></body></html>
+                """)
+            app = s.launch()
+            main = app.wait_window()
+            s.wait_report(event("load", page="/portal"), after=0)
+            home = find(s, app, "push button", name="Back to the Workspace")
+            s.mark()
+            click_node(s, home)
+            s.wait_report(event("load", page="/dashboard"))
+            wait_until(lambda: not any(n["name"] == "Back to the Workspace" and showing(n) for n in atspi(s, app)),
+                       10, "the origin bar gone with the other site")
+            s.close(main)
+            self.assertEqual(app.wait_exit(), 0)
+
     def test_popup_is_the_shells_window_and_cannot_take_main_over_unseen(self):
         with Session() as s:
             other = s.start_second_site()

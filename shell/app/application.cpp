@@ -24,11 +24,6 @@ namespace {
 NoticeText storage_notice(StorageTrouble trouble, const std::string& dir, const std::string& detail) {
   NoticeText text;
   switch (trouble) {
-    case StorageTrouble::DiskFull:
-      text.line = _("The disk is full, so your sign-in and the workspace's saved data may not be kept. "
-                    "Free some space on it, then close this window and open it again.");
-      text.name = _("The disk is full");
-      break;
     case StorageTrouble::CookiesNotCarried:
       text.line = _("Your sign-in could not be moved to its new place, so it may not be kept this time. "
                     "Free some space on the disk, then close this window and open it again.");
@@ -45,6 +40,7 @@ NoticeText storage_notice(StorageTrouble trouble, const std::string& dir, const 
       text.name = _("Your saved sign-in could not be opened");
       break;
     case StorageTrouble::CookiesDamaged:
+    case StorageTrouble::DiskFull:  // the window's watch of the room says it
     case StorageTrouble::NoTrouble:
       text.line = _("Your saved sign-in was damaged and could not be read, so you need to sign in again. The damaged file was kept.");
       text.name = _("Your saved sign-in could not be read");
@@ -206,8 +202,13 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
 
   BrowsingOptions browsing = browsing_;
   options.on_storage_trouble = [&browsing](StorageTrouble trouble, const std::string& dir, const std::string& detail) {
-    browsing.start_notice = storage_notice(trouble, dir, detail);
+    // The window's own watch of the room tells of a full disk, at the start
+    // and while the program runs, and keeps the workspace from loading
+    // without room.
+    if (trouble != StorageTrouble::DiskFull) browsing.start_notice = storage_notice(trouble, dir, detail);
   };
+  browsing.data_dir = definition.data_directory ? definition.data_directory
+                                                : web_view_data_dir(context_.config.identifier);
 
   auto web_view = ZM_TRY(create_web_view(definition, options));
   // The window's description may still turn the developer tools off where

@@ -30,9 +30,12 @@ struct BrowsingOptions {
   // Whether the zoom keys and Ctrl+scroll zoom the page (the window
   // description's zoomHotkeysEnabled); pop-ups keep them.
   ZoomKeys zoom_keys = ZoomKeys::Enabled;
-  // A line shown above the page from the start (the disk has no room for
-  // the sign-in, say); none when empty.
+  // A line shown above the page from the start (the saved sign-in was
+  // damaged, say); none when empty.
   std::optional<NoticeText> start_notice;
+  // The web view's data directory, whose room a window of the description
+  // watches: the engine loses what it cannot write there. None: no watch.
+  std::optional<std::string> data_dir;
 };
 
 }  // namespace zm

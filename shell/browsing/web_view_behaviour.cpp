@@ -21,6 +21,7 @@
 #include "shell/browsing/site_identity.h"
 #include "shell/browsing/spell_languages.h"
 #include "shell/page/web_view_page.h"
+#include "shell/window/storage_room.h"
 
 namespace zm {
 namespace {
@@ -126,6 +127,7 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
   g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsiveness), this);
   if (role_ == ViewRole::Described) guard_ = std::make_unique<NavigationGuard>(view, popups_);
   g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
+  if (options_.data_dir && role_ == ViewRole::Described) watch_room();
   if (options_.start_notice && role_ == ViewRole::Described) {
     // Stays until dismissed: what it asks of the user takes longer than a glance.
     start_notice_ = std::make_unique<NoticeLine>(box_, GTK_WIDGET(overlay_), *options_.start_notice, 0);
@@ -136,6 +138,8 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
 WebViewBehaviour::~WebViewBehaviour() {
   *alive_ = false;
   if (unresponsive_timer_) g_source_remove(unresponsive_timer_);
+  if (room_timer_) g_source_remove(room_timer_);
+  disk_line_.reset();
   stop_retrying();
   unresponsive_line_.reset();
   crash_notice_.reset();
@@ -301,6 +305,58 @@ void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& mess
   // stays the one that failed, and reloading it loads that address again.
   WebViewPage::of(view_).show_trouble(error_page_html(text), address);
   if (network_may_mend(text)) retry_when_online();
+}
+
+// How often the room in the data directory is looked at: one statfs, cheap
+// enough to run all the time, and soon enough to catch a disk that fills
+// while the user works.
+constexpr guint kRoomSeconds = 2;
+
+void WebViewBehaviour::watch_room() {
+  check_room();
+  // At a start on a full disk the engine would open the site's stored data,
+  // fail, and delete it: the workspace waits for room instead, and opens by
+  // itself once there is.
+  if (disk_full_) WebViewPage::of(view_).hold_loads();
+  room_timer_ = g_timeout_add_seconds(kRoomSeconds, +[](gpointer data) -> gboolean {
+    static_cast<WebViewBehaviour*>(data)->check_room();
+    return G_SOURCE_CONTINUE;
+  }, this);
+}
+
+void WebViewBehaviour::check_room() {
+  const auto room = free_bytes(*options_.data_dir);
+  // A file system that cannot say is taken at its word that there is room.
+  const bool full = room && *room < kLowRoomBytes;
+  if (full == disk_full_) return;
+  disk_full_ = full;
+  WebViewPage& page = WebViewPage::of(view_);
+  if (!full) {
+    if (disk_line_) disk_line_->hide();
+    if (page.loads_held()) page.release_loads();
+    return;
+  }
+  const bool waiting = page.uri().empty();
+  NoticeLine::Text text{waiting ? _("The disk is full. The workspace opens as soon as there is room: free some space "
+                                    "on it.")
+                                : _("The disk is full, so changes to your sign-in and the workspace's data may not be "
+                                    "kept. Free some space on it."),
+                        _("The disk is full"), ""};
+  // Translators: a tooltip; %s is a folder.
+  g_autofree gchar* where = g_strdup_printf(_("Folder: %s"), options_.data_dir->c_str());
+  text.detail = where;
+  if (!disk_line_) {
+    disk_line_ = std::make_unique<NoticeLine>(box_, GTK_WIDGET(overlay_), text, 0);
+    // Looks again at once rather than at the next turn of the watch.
+    disk_line_->add_action(_("Try Again"), _("Look for room again"), [this] {
+      disk_full_ = true;
+      check_room();
+      if (disk_full_) disk_line_->show();
+    });
+  } else {
+    disk_line_->set_text(text);
+  }
+  disk_line_->show();
 }
 
 // While the shell's error page stands for a failure the network may mend,

@@ -56,6 +56,8 @@ class WebViewBehaviour {
 
   void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address,
                     LoadCause cause = LoadCause::Other, const std::string& proxy = "");
+  void watch_room();
+  void check_room();
   void retry_when_online();
   void stop_retrying();
   void retry_trouble();
@@ -118,6 +120,9 @@ class WebViewBehaviour {
   std::unique_ptr<NoticeLine> unresponsive_line_;  // made when a page first stops responding
   guint unresponsive_timer_ = 0;  // the grace before the line, while the page does not respond
   guint retry_timer_ = 0;         // the next try of a page the network may mend
+  guint room_timer_ = 0;          // the watch on the data directory's room
+  bool disk_full_ = false;        // what the watch saw last
+  std::unique_ptr<NoticeLine> disk_line_;  // made when the disk is first full
   gulong network_changed_ = 0;    // on the desktop's network monitor, while such a page stands
   unsigned commit_token_ = 0;
   std::unique_ptr<NavigationGuard> guard_;  // for windows of the description only

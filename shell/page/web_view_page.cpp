@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace zm {
 namespace {
@@ -19,11 +20,22 @@ WebViewPage& WebViewPage::of(WebKitWebView* view) {
 }
 
 void WebViewPage::load(const std::string& address) {
+  if (held_) {
+    waiting_ = address;
+    return;
+  }
   state_.shell_starts(address);
   webkit_web_view_load_uri(view_, address.c_str());
 }
 
+void WebViewPage::release_loads() {
+  held_ = false;
+  if (auto address = std::exchange(waiting_, std::nullopt)) load(*address);
+}
+
 void WebViewPage::reload(bool bypass_cache) {
+  // The load that waits is the one a reload would ask for.
+  if (held_) return;
   // The engine would reload the shell's error page from its own copy, and
   // has nothing to reload before a first commit: the user means the address.
   if (state_.reload_loads_afresh()) {

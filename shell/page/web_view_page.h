@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,14 @@ class WebViewPage {
   // The shell's error page for `address`, shown under that address.
   void show_trouble(const std::string& html, const std::string& address);
 
+  // While held, the shell's own loads wait (the last one asked for is kept)
+  // instead of reaching the engine: at a start on a full disk, the engine
+  // would delete the site's stored data it cannot open. Releasing carries
+  // out the one that waited.
+  void hold_loads() { held_ = true; }
+  bool loads_held() const { return held_; }
+  void release_loads();
+
   // Calls `listener` at each commit once the record holds the new address,
   // in the order the listeners were added, until it is forgotten or the view
   // goes. The token forgets it: whoever outlives the view's widget but not
@@ -56,6 +65,8 @@ class WebViewPage {
 
   WebKitWebView* view_;  // owns this record
   PageState state_;
+  bool held_ = false;
+  std::optional<std::string> waiting_;  // the load asked for while held
   unsigned last_token_ = 0;
   std::vector<std::pair<unsigned, std::shared_ptr<Listener>>> listeners_;
 };

@@ -12,7 +12,7 @@ import time
 import unittest
 
 from harness import APP_ID, HarnessError, Session, _comm, descendants, event, wait_until
-from test_shell_controls import atspi, find
+from test_shell_controls import atspi, find, showing
 
 # Signs in once (a persistent cookie from the site, a profile in local
 # storage), then changes a cookie and local storage every 20 ms, as a busy
@@ -176,26 +176,39 @@ class FullDiskTest(unittest.TestCase):
             sign_in_and_close(self, s)
             filler = fill(s.data_home)
 
-            # No room: the page goes on changing things while the window tells
-            # the user, once, in one line. (The engine itself cannot open the
-            # site's local storage database on a full disk and removes it:
-            # that part of the site's data is lost, which the line says.)
-            app, window, state = start_and_read_state(s)
-            self.assertTrue(state["signed_in"], "signed out at a start on a full disk")
-            line = find(s, app, "info bar", name="The disk is full")
-            self.assertTrue(line["box"][2] > 0)
-            find(s, app, "label", text="Free some space")
+            # No room at the start: the workspace waits, so the engine opens
+            # (and, failing, deletes) none of the site's stored data, and the
+            # window says so in one line.
+            before = s.mark()
+            app = s.launch()
+            window = app.wait_window()
+            find(s, app, "info bar", name="The disk is full")
+            find(s, app, "label", text="opens as soon as there is room")
+            time.sleep(3)
+            self.assertEqual(s.page_reports(after=before), [], "the workspace loaded on a full disk")
+
+            # Room again: it opens by itself, signed in and with its stored
+            # data, and the line goes.
+            filler.unlink()
+            state = s.wait_report(event("state"), timeout=30)["report"]
+            assert_signed_in(self, state, "a start on a full disk")
             s.wait_report(event("ticking"))
-            time.sleep(2)
+            wait_until(lambda: not [n for n in atspi(s, app) if n["name"] == "The disk is full" and showing(n)],
+                       10, "the line gone once there is room")
+
+            # The disk fills while the program runs: the line comes back, with
+            # what it means for a page that is already open, and goes again.
+            filler = fill(s.data_home)
+            find(s, app, "label", text="may not be kept")
+            filler.unlink()
+            wait_until(lambda: not [n for n in atspi(s, app) if n["name"] == "The disk is full" and showing(n)],
+                       10, "the line gone once there is room again")
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 
-            # Room again: still signed in, and no line.
-            filler.unlink()
+            # And the next start finds everything kept.
             app, window, state = start_and_read_state(s)
-            self.assertTrue(state["signed_in"], "signed out after the disk was full")
-            time.sleep(1)
-            self.assertEqual([n for n in shell_tree(s, app) if n["name"] == "The disk is full"], [])
+            assert_signed_in(self, state, "the disk was full")
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
 

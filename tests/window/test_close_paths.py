@@ -232,6 +232,35 @@ class FullscreenCloseTest(unittest.TestCase):
                 app, main = self.shell_round(s, when, "window.close()", lambda app, main: None)
                 self.end_cleanly(s, app, main)
 
+    def test_a_kept_view_with_a_foreign_frame_stops_running(self):
+        # The view of a page that was in fullscreen is kept when the page
+        # closes main (the engine's crash), and stopped by the shell's own
+        # load: a frame of another site in it must not turn that load down
+        # and keep the page running unseen.
+        with Session() as s:
+            other = s.start_second_site()
+            s.write_page("ticker.html", """\
+                <!doctype html><html><head><meta charset="utf-8"><title>ticker</title>
+                <script src="/report.js"></script></head><body><script>
+                  let n = 0;
+                  setInterval(function () { zmReport('frame-tick', {n: ++n}); }, 200);
+                </script></body></html>
+                """)
+            page = FULLSCREEN_PAGE.replace("SCRIPT", fullscreen_script("in", "window.close()")).replace(
+                "<body>", f'<body><iframe src="{other}/ticker" style="width: 40px; height: 40px; border: 0"></iframe>')
+            s.write_page("dashboard.html", page)
+            app, main, _ = s.start()
+            s.wait_reports(event("frame-tick"), 2, after=0)
+            s.mark()
+            self.click_centre(s, main)
+            s.wait_report(event("closing", when="in"))
+            time.sleep(2)
+            ticks = len([r for r in s.page_reports() if r.get("event") == "frame-tick"])
+            time.sleep(2)
+            self.assertEqual(len([r for r in s.page_reports() if r.get("event") == "frame-tick"]), ticks,
+                             "the closed page runs on unseen")
+            self.end_cleanly(s, app, main)
+
     def test_window_manager_closing_main_in_and_just_out_of_fullscreen(self):
         with Session() as s:
             for when in ROUNDS:

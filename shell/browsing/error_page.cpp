@@ -33,6 +33,8 @@ const char* cause_explanation(LoadCause cause) {
       return _("The server took too long to answer. Check the network connection, then try again.");
     case LoadCause::Tls:
       return _("A secure connection to the server could not be set up. Try again later.");
+    case LoadCause::Offline:
+      return _("This computer is not connected to a network. Connect it; the page loads by itself once it can.");
     case LoadCause::Other:
       break;
   }
@@ -132,7 +134,10 @@ std::string error_page_html(const ErrorPageText& text) {
   html.append("<div class=\"actions\">");
   if (retry) append_button(html, kRetryButtonId, words.button, "location.assign(this.dataset.address)", text.address, true);
   if (text.can_go_back) append_button(html, kBackButtonId, _("Go Back"), "history.back()", {}, !retry);
-  if (!text.home_address.empty())
+  // No second button that asks for the very address Try Again loads. (A
+  // page without Try Again keeps it: it is the page's one way on.)
+  const bool same_as_retry = retry && text.home_address == text.address;
+  if (!text.home_address.empty() && !same_as_retry)
     append_button(html, kHomeButtonId, _("Go to the Workspace"), "location.assign(this.dataset.address)",
                   text.home_address, !retry && !text.can_go_back);
   html.append("</div></main></body></html>\n");

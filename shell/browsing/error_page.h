@@ -19,7 +19,7 @@ bool is_http_error(unsigned status);
 
 // Why a load failed, for the common causes the page explains in the user's
 // language; the engine's own text (English) stays beside it as the detail.
-enum class LoadCause { Other, Refused, NameNotResolved, TimedOut, Tls };
+enum class LoadCause { Other, Refused, NameNotResolved, TimedOut, Tls, Offline };
 
 struct ErrorPageText {
   PageTrouble trouble = PageTrouble::LoadFailed;
@@ -34,7 +34,8 @@ struct ErrorPageText {
 };
 
 // A whole HTML document drawn for the dark window, with a way on: "Go Back"
-// when there is history, "Go to the Workspace" when there is a home page,
+// when there is history, "Go to the Workspace" when there is a home page
+// (unless it is the very address Try Again already asks for),
 // and one button that loads the address again where that can succeed. None
 // offers a way past a refused certificate, and a refused certificate offers
 // no retry: the page explains that the site's identity could not be verified.

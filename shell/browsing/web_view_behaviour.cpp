@@ -276,8 +276,16 @@ void WebViewBehaviour::reload_unresponsive() {
 
 namespace {
 
-LoadCause cause_of(const GError* error) {
+LoadCause cause_of(const GError* error, const std::string& address) {
   if (!error) return LoadCause::Other;
+  // No route out: whatever the error, the computer is offline, and the page
+  // says so (a server on this computer itself needs no network).
+  g_autoptr(GUri) uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+  const char* host = uri ? g_uri_get_host(uri) : nullptr;
+  const bool local = host && (g_str_equal(host, "localhost") || g_str_has_prefix(host, "127.") ||
+                              g_str_equal(host, "::1"));
+  if (!local && error->domain != G_TLS_ERROR && !g_network_monitor_get_network_available(g_network_monitor_get_default()))
+    return LoadCause::Offline;
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) return LoadCause::Refused;
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return LoadCause::TimedOut;
   if (error->domain == G_RESOLVER_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND))
@@ -406,7 +414,7 @@ gboolean WebViewBehaviour::on_load_failed(WebKitWebView* view, WebKitLoadEvent, 
   if (WebViewPage::of(view).state().main_load_failed(uri ? uri : "") == FailureStep::Quiet) return TRUE;
   if (is_quiet_failure(error)) return FALSE;
   auto* self = static_cast<WebViewBehaviour*>(data);
-  self->show_trouble(PageTrouble::LoadFailed, error->message, uri ? uri : "", cause_of(error));
+  self->show_trouble(PageTrouble::LoadFailed, error->message, uri ? uri : "", cause_of(error, uri ? uri : ""));
   return TRUE;
 }
 

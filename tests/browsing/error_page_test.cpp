@@ -106,6 +106,27 @@ TEST(ErrorPage, WhatTheNetworkMayMend) {
   }
 }
 
+TEST(ErrorPage, NoWayOnThatOnlyAsksForTheFailingAddressAgain) {
+  struct Case {
+    const char* name;
+    PageTrouble trouble;
+    const char* address;
+    bool go_home;
+  };
+  const char* home = "https://ws.test/dashboard";
+  const Case cases[] = {
+      {"the workspace itself failed", PageTrouble::LoadFailed, "https://ws.test/dashboard", false},
+      {"another page of the workspace failed", PageTrouble::LoadFailed, "https://ws.test/report", true},
+      // No Try Again there: the way home stays the page's way on.
+      {"the workspace's certificate was refused", PageTrouble::Untrusted, "https://ws.test/dashboard", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string html = error_page_html({c.trouble, "no", c.address, false, home});
+    EXPECT_EQ(contains(html, std::string("id=\"") + kHomeButtonId + "\""), c.go_home);
+  }
+}
+
 TEST(ErrorPage, OnlyFourAndFiveHundredsAreErrors) {
   const struct {
     unsigned status;
@@ -124,6 +145,7 @@ TEST(ErrorPage, CommonCausesGetTheirOwnSentenceAndKeepTheEnginesText) {
       {LoadCause::NameNotResolved, "The server&apos;s name could not be found."},
       {LoadCause::TimedOut, "The server took too long to answer."},
       {LoadCause::Tls, "A secure connection to the server could not be set up."},
+      {LoadCause::Offline, "This computer is not connected to a network."},
       {LoadCause::Other, "Check the network connection, then try again."},
   };
   for (const auto& c : cases) {

@@ -124,4 +124,9 @@ std::string foreign_window_title(const std::string& page_title, const std::strin
   return shown_site + " — " + clean;
 }
 
+bool wants_light_canvas(bool other_site, unsigned http_status, bool shells_own_page) {
+  if (shells_own_page) return false;
+  return other_site || (http_status >= 400 && http_status <= 599);
+}
+
 }  // namespace zm

@@ -38,6 +38,16 @@ std::string display_host(const std::string& ascii_host);
 // and never count.
 bool outside_workspace(const std::string& committed_url, const std::string& workspace_origin);
 
+// Whether a document in a window of the description is drawn on the
+// engine's default light canvas instead of the window's own colour: a page
+// of another site (a partner site, a captive portal) or the workspace's
+// answer with an error status (the server's own body after a cancelled
+// sign-in) paints no background of its own, and black text on the window's
+// dark colour cannot be read. The workspace's ordinary pages, the local
+// origin and the shell's own pages keep the window's colour, which they may
+// rely on.
+bool wants_light_canvas(bool other_site, unsigned http_status, bool shells_own_page);
+
 // The title of a window showing another site's page: the site first, where no
 // page can reach it, then the page's title with characters that could reorder
 // or hide text removed and cut to a bounded length; the site alone when the

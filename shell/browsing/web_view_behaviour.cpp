@@ -459,6 +459,7 @@ void WebViewBehaviour::page_committed() {
   // The line about a link of another scheme belongs to the site whose link it was.
   if (scheme_notice_ && web_origin_of(committed()) != scheme_notice_origin_) scheme_notice_->hide();
   show_site();
+  choose_canvas();
 }
 
 const std::string& WebViewBehaviour::committed() const { return WebViewPage::of(view_).uri(); }
@@ -627,6 +628,29 @@ void WebViewBehaviour::show_site() {
   }
   origin_bar_->show(site ? *site : identity_of_other(committed()));
   update_title();
+}
+
+void WebViewBehaviour::choose_canvas() {
+  // Pop-ups keep the engine's default light canvas from the start.
+  if (role_ != ViewRole::Described) return;
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(view_);
+  WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+  const unsigned status = response ? webkit_uri_response_get_status_code(response) : 0;
+  const bool other_site = foreign_ && classify_scheme(committed()) == SchemeClass::Web;
+  const bool light = wants_light_canvas(other_site, status, WebViewPage::of(view_).state().trouble_shown());
+  if (light == light_canvas_) return;
+  light_canvas_ = light;
+  // Set at the commit: the engine paints it with the new document's first
+  // frame, so the window shows no light frame before it. The colour it
+  // replaces (the window's description's, or what a command set since) is
+  // what comes back.
+  if (light) {
+    webkit_web_view_get_background_color(view_, &home_canvas_);
+    static const GdkRGBA kLight{1, 1, 1, 1};
+    webkit_web_view_set_background_color(view_, &kLight);
+  } else {
+    webkit_web_view_set_background_color(view_, &home_canvas_);
+  }
 }
 
 void WebViewBehaviour::update_title() {

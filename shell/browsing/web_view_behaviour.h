@@ -73,6 +73,7 @@ class WebViewBehaviour {
   void open_find_bar();
   void print(PrintRequest request, WebKitPrintOperation* operation);
   void show_site();
+  void choose_canvas();
   void page_committed();
   // The main frame's committed address, as the engine reported it to this
   // process; empty before the first commit.
@@ -130,6 +131,10 @@ class WebViewBehaviour {
   // title from before, given back when the page is the workspace's again.
   bool foreign_ = false;
   std::string home_title_;
+  // Whether the page is drawn on the light canvas, and the view's own
+  // colour from before, given back when it is not.
+  bool light_canvas_ = false;
+  GdkRGBA home_canvas_{};
   UserActivation activation_;  // real input this view received
   bool print_dialog_open_ = false;
   // Shared with a print dialog's nested loop, which may outlive this object.

@@ -91,6 +91,26 @@ TEST(SiteIdentity, OutsideWorkspace) {
   }
 }
 
+TEST(SiteIdentity, LightCanvas) {
+  struct Case {
+    const char* name;
+    bool other_site;
+    unsigned status;
+    bool shells_own;
+    bool light;
+  };
+  const Case cases[] = {
+      {"the workspace's page", false, 200, false, false},
+      {"another site's page", true, 200, false, true},
+      {"the workspace's answer after a cancelled sign-in", false, 401, false, true},
+      {"the workspace's server error page", false, 502, false, true},
+      {"a redirect's target, no status yet", false, 0, false, false},
+      {"the shell's error page for another site", true, 0, true, false},
+      {"the shell's error page for the workspace", false, 500, true, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wants_light_canvas(c.other_site, c.status, c.shells_own), c.light) << c.name;
+}
+
 TEST(SiteIdentity, ForeignWindowTitle) {
   struct Case {
     const char* name;

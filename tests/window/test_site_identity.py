@@ -125,6 +125,36 @@ class SiteTest(unittest.TestCase):
             s.close(main)
             self.assertEqual(app.wait_exit(), 0)
 
+    def test_another_sites_page_without_a_background_is_drawn_light(self):
+        # Black text on the window's dark colour cannot be read: a page of
+        # another site that paints no background gets the light canvas; the
+        # workspace's own page without one keeps the window's colour.
+        with Session() as s:
+            other = s.start_second_site()
+            s.write_page("plain.html", """\
+                <!doctype html><html><head><meta charset="utf-8"><title>partner</title>
+                <script src="/report.js"></script></head><body>A partner site</body></html>
+                """)
+            s.write_page("dashboard.html", f"""\
+                <!doctype html><html><head><meta charset="utf-8"><title>dash</title>
+                <style>html, body {{ margin: 0; }} a {{ position: fixed; inset: 0; display: block; }}</style>
+                <script src="/report.js"></script></head>
+                <body><a href="{other}/plain"></a></body></html>
+                """)
+            app, main, _ = s.start()
+            g = s.settled_geometry(main)
+            corner = (g.x + g.width - 30, g.y + g.height - 30)
+            wait_until(lambda: s.pixel(*corner) == "0E0F16", 10, "the workspace on the window's colour")
+            s.click(int(g.x + g.width / 2), int(g.y + g.height / 2))
+            s.wait_report(event("load", page="/plain"), after=0)
+            wait_until(lambda: s.pixel(*corner) == "FFFFFF", 10, "the partner site on the light canvas")
+            s.mark()
+            s.key("alt+Left")
+            s.wait_report(event("pageshow", page="/dashboard"))
+            wait_until(lambda: s.pixel(*corner) == "0E0F16", 10, "the workspace back on the window's colour")
+            s.close(main)
+            self.assertEqual(app.wait_exit(), 0)
+
     def test_popup_is_the_shells_window_and_cannot_take_main_over_unseen(self):
         with Session() as s:
             other = s.start_second_site()

@@ -26,14 +26,33 @@ constexpr size_t kContextStack = 8 * 1024 * 1024;
 // allocation that fails, before its std::bad_alloc is thrown: destroying a
 // JSON value allocates, so without room the unwinding to the report would
 // itself fail and end the process unreported.
-constexpr size_t kUnwindReserve = 1024 * 1024;
-void* unwind_reserve = nullptr;
+// It is held in blocks below malloc's mmap threshold, so that it lies inside
+// the allocating thread's own arena: a single large block would be mapped on
+// its own and, freed, could not serve the arena, which under an address-space
+// limit then fails to grow for the unwinding's small allocations and ends
+// the process unreported.
+constexpr size_t kUnwindBlock = 16 * 1024;
+constexpr size_t kUnwindBlocks = 64;  // 1 MiB
+void* unwind_reserve[kUnwindBlocks] = {};
+
+void free_the_reserve() {
+  for (void*& block : unwind_reserve) {
+    std::free(block);
+    block = nullptr;
+  }
+}
 
 void give_back_the_reserve_and_throw() {
-  std::free(unwind_reserve);
-  unwind_reserve = nullptr;
+  free_the_reserve();
   std::set_new_handler(nullptr);
   throw std::bad_alloc();
+}
+
+// Holds the reserve back, in the calling thread's arena, and has the first
+// allocation that fails give it back and throw.
+void hold_the_reserve() {
+  for (void*& block : unwind_reserve) block = std::malloc(kUnwindBlock);
+  std::set_new_handler(give_back_the_reserve_and_throw);
 }
 
 // The context is built on a thread of its own with a generous stack, and
@@ -55,12 +74,10 @@ zm::Context build_context_on_big_stack() {
         // names this thread, and without allocating, since running out of
         // memory is the likeliest failure.
         try {
-          unwind_reserve = std::malloc(kUnwindReserve);
-          if (unwind_reserve) std::set_new_handler(give_back_the_reserve_and_throw);
+          hold_the_reserve();
           static_cast<Job*>(data)->result.emplace(zm::build_context());
           std::set_new_handler(nullptr);
-          std::free(unwind_reserve);
-          unwind_reserve = nullptr;
+          free_the_reserve();
         } catch (const std::bad_alloc&) {
           zm::fatal("error while building the compiled-in context: out of memory");
         } catch (const std::exception& error) {

@@ -903,6 +903,22 @@ class Session:
 
         return wait_until(probe, 10, "text on the clipboard", interval=0.2)
 
+    def page_text_with(self, expected, timeout=30):
+        """The page's text once it holds `expected` (the page may still be on its way)."""
+        seen = []
+
+        def probe():
+            try:
+                seen[:] = [self.page_text()]
+            except HarnessError:
+                return None
+            return seen[0] if expected in seen[0] else None
+
+        try:
+            return wait_until(probe, timeout, f"page text with {expected!r}", interval=0.5)
+        except HarnessError as error:
+            raise HarnessError(f"{error}; last text: {seen[:1]}") from None
+
 
 class ExtraSite:
     """Another instance of the test site, started by Session.start_extra_site."""

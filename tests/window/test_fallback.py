@@ -402,7 +402,7 @@ class BackOnlineTest(unittest.TestCase):
         with Session(site=False) as s:
             app = s.launch()
             window = app.wait_window()
-            wait_until(lambda: _text_or_none(s, "Try Again"), 30, "the error page")
+            s.page_text_with("Try Again")
             s.start_site()
             time.sleep(2)
             self.assertEqual(s.reports(), [], "tried again with no change of the network")
@@ -410,14 +410,6 @@ class BackOnlineTest(unittest.TestCase):
             s.wait_report(event("load", page="/dashboard"), after=0, timeout=15)
             s.close(window)
             self.assertEqual(app.wait_exit(), 0)
-
-
-def _text_or_none(s, expected):
-    try:
-        text = s.page_text()
-    except HarnessError:
-        return None
-    return text if expected in text else None
 
 
 @needs_network("offline")

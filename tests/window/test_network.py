@@ -6,24 +6,7 @@ again through the proxy once it lets the page through."""
 import unittest
 
 from connect_proxy import ConnectProxy
-from harness import HarnessError, Session, event, wait_until
-
-
-def shown_text(s, expected, timeout=30):
-    """The page's text once it holds `expected` (the page may still be on its way)."""
-    seen = []
-
-    def probe():
-        try:
-            seen[:] = [s.page_text()]
-        except HarnessError:
-            return None
-        return seen[0] if expected in seen[0] else None
-
-    try:
-        return wait_until(probe, timeout, f"page text with {expected!r}", interval=0.5)
-    except HarnessError as error:
-        raise AssertionError(f"{error}; last text: {seen[:1]}") from None
+from harness import Session, event
 
 
 class ProxyTest(unittest.TestCase):
@@ -33,7 +16,7 @@ class ProxyTest(unittest.TestCase):
                 proxy.answer = answer
                 app = s.launch(env={"https_proxy": proxy.url, "http_proxy": proxy.url})
                 window = app.wait_window()
-                text = shown_text(s, "proxy server")
+                text = s.page_text_with("proxy server")
                 self.assertIn("proxy server did not let this page through", text)
                 self.assertIn(f"The proxy server 127.0.0.1:{proxy.port} answered in place of the site", text)
                 self.assertIn(f"HTTP {answer}", text)

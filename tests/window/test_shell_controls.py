@@ -626,7 +626,9 @@ class GermanTest(unittest.TestCase):
             text = s.page_text()
             self.assertIn("Diese Seite konnte nicht geladen werden", text)
             self.assertIn("Erneut versuchen", text)
-            self.assertIn("Zum Arbeitsbereich", text)
+            # The workspace itself failed: Try Again is its way back, and no
+            # second button asks for the same address.
+            self.assertNotIn("Zum Arbeitsbereich", text)
 
     def test_german_desktop_gets_a_german_downloads_area(self):
         with Session(pages={"dashboard.html": TALL_PAGE.replace("DOWNLOAD", "2000")}, a11y=True) as s:

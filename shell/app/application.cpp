@@ -40,7 +40,6 @@ NoticeText storage_notice(StorageTrouble trouble, const std::string& dir, const 
       text.name = _("Your saved sign-in could not be opened");
       break;
     case StorageTrouble::CookiesDamaged:
-    case StorageTrouble::DiskFull:  // the window's watch of the room says it
     case StorageTrouble::NoTrouble:
       text.line = _("Your saved sign-in was damaged and could not be read, so you need to sign in again. The damaged file was kept.");
       text.name = _("Your saved sign-in could not be read");
@@ -202,11 +201,11 @@ Result<void> Application::create_window(const WindowDefinition& definition) {
 
   BrowsingOptions browsing = browsing_;
   options.on_storage_trouble = [&browsing](StorageTrouble trouble, const std::string& dir, const std::string& detail) {
-    // The window's own watch of the room tells of a full disk, at the start
-    // and while the program runs, and keeps the workspace from loading
-    // without room.
-    if (trouble != StorageTrouble::DiskFull) browsing.start_notice = storage_notice(trouble, dir, detail);
+    browsing.start_notice = storage_notice(trouble, dir, detail);
   };
+  // The window's own watch of the room tells of a full disk, at the start
+  // and while the program runs, and keeps the workspace from loading
+  // without room.
   browsing.data_dir = definition.data_directory ? definition.data_directory
                                                 : web_view_data_dir(context_.config.identifier);
 

@@ -282,8 +282,8 @@ LoadCause cause_of(const GError* error, const std::string& address) {
   // says so (a server on this computer itself needs no network).
   g_autoptr(GUri) uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
   const char* host = uri ? g_uri_get_host(uri) : nullptr;
-  const bool local = host && (g_str_equal(host, "localhost") || g_str_has_prefix(host, "127.") ||
-                              g_str_equal(host, "::1"));
+  g_autoptr(GInetAddress) ip = host ? g_inet_address_new_from_string(host) : nullptr;
+  const bool local = host && (g_ascii_strcasecmp(host, "localhost") == 0 || (ip && g_inet_address_get_is_loopback(ip)));
   if (!local && error->domain != G_TLS_ERROR && !g_network_monitor_get_network_available(g_network_monitor_get_default()))
     return LoadCause::Offline;
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) return LoadCause::Refused;
@@ -333,9 +333,7 @@ void WebViewBehaviour::watch_room() {
 }
 
 void WebViewBehaviour::check_room() {
-  const auto room = free_bytes(*options_.data_dir);
-  // A file system that cannot say is taken at its word that there is room.
-  const bool full = room && *room < kLowRoomBytes;
+  const bool full = room_is_low(free_bytes(*options_.data_dir));
   if (full == disk_full_) return;
   disk_full_ = full;
   WebViewPage& page = WebViewPage::of(view_);

@@ -29,18 +29,17 @@ TopNavigationVerdict PageState::decide(const NavigationAsk& ask) {
   } else if (ask.gesture) {
     decision.starter = LoadStarter::User;
   }
-  if (decision.starter != LoadStarter::Shell) {
-    TopNavigation navigation;
-    navigation.rule_url = rule_url_;
-    navigation.target_url = ask.target;
-    navigation.referrer = ask.referrer;
-    navigation.user_gesture = ask.gesture;
-    navigation.history = ask.kind != NavigationKind::Other;
-    // Only what this process saw: no frame of another origin was in the
-    // document, and no pop-up is open.
-    navigation.top_alone = !foreign_frame_ && ask.popups_open == 0;
-    decision.verdict = decide_top_navigation(navigation);
-  }
+  TopNavigation navigation;
+  navigation.rule_url = rule_url_;
+  navigation.target_url = ask.target;
+  navigation.referrer = ask.referrer;
+  navigation.user_gesture = ask.gesture;
+  navigation.history = ask.kind != NavigationKind::Other;
+  navigation.shell_load = decision.starter == LoadStarter::Shell;
+  // Only what this process saw: no frame of another origin was in the
+  // document, and no pop-up is open.
+  navigation.top_alone = !foreign_frame_ && ask.popups_open == 0;
+  decision.verdict = decide_top_navigation(navigation);
   if (main_hop) main_load_ = decision;
   last_decided_ = decision;
   remember(decision);

@@ -4,8 +4,9 @@
 
 namespace zm {
 
-StorageTrouble storage_trouble(std::optional<std::uint64_t> free_bytes, const CookieStoreChoice& cookies) {
-  if (free_bytes && *free_bytes < kLowRoomBytes) return StorageTrouble::DiskFull;
+bool room_is_low(std::optional<std::uint64_t> free_bytes) { return free_bytes && *free_bytes < kLowRoomBytes; }
+
+StorageTrouble storage_trouble(const CookieStoreChoice& cookies) {
   if (cookies.carry == CookieCarry::NotWritten) return StorageTrouble::CookiesNotCarried;
   if (cookies.carry == CookieCarry::Busy) return StorageTrouble::CookiesBusy;
   if (cookies.database == CookieDatabaseState::Damaged) return StorageTrouble::CookiesDamaged;

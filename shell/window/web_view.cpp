@@ -96,7 +96,7 @@ Result<GRef<WebKitWebContext>> make_context(const std::optional<std::string>& da
     // open while an earlier version's are carried over.
     const CookieStoreChoice cookies = open_cookie_store(*data_dir);
     if (options.on_storage_trouble) {
-      const StorageTrouble trouble = storage_trouble(free_bytes(*data_dir), cookies);
+      const StorageTrouble trouble = storage_trouble(cookies);
       if (trouble != StorageTrouble::NoTrouble) options.on_storage_trouble(trouble, *data_dir, cookies.detail);
     }
     GRef<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(

@@ -7,7 +7,7 @@
 namespace zm {
 namespace {
 
-TEST(StorageRoomTest, TellsTheMostPressingTroubleFirst) {
+TEST(StorageRoomTest, TellsTheSignInsTrouble) {
   CookieStoreChoice fine;
   CookieStoreChoice damaged;
   damaged.database = CookieDatabaseState::Damaged;
@@ -21,26 +21,36 @@ TEST(StorageRoomTest, TellsTheMostPressingTroubleFirst) {
   unopenable.database = CookieDatabaseState::Unopenable;
   struct Case {
     const char* name;
-    std::optional<std::uint64_t> free;
     const CookieStoreChoice& cookies;
     StorageTrouble expected;
   };
   const Case cases[] = {
-      {"room and a sound store", 1ull << 30, fine, StorageTrouble::NoTrouble},
-      {"room unknown", std::nullopt, fine, StorageTrouble::NoTrouble},
-      {"exactly the limit", kLowRoomBytes, fine, StorageTrouble::NoTrouble},
-      {"a byte below it", kLowRoomBytes - 1, fine, StorageTrouble::DiskFull},
-      {"nothing free", 0, fine, StorageTrouble::DiskFull},
-      {"full disk and a carry that failed", 0, not_carried, StorageTrouble::DiskFull},
-      {"a carry that failed", 1ull << 30, not_carried, StorageTrouble::CookiesNotCarried},
-      {"a damaged database", 1ull << 30, damaged, StorageTrouble::CookiesDamaged},
+      {"a sound store", fine, StorageTrouble::NoTrouble},
+      {"a carry that failed", not_carried, StorageTrouble::CookiesNotCarried},
+      {"a damaged database", damaged, StorageTrouble::CookiesDamaged},
       // Not the disk's fault: no line that asks for room.
-      {"another start was carrying", 1ull << 30, busy, StorageTrouble::CookiesBusy},
-      {"a database that cannot be opened", 1ull << 30, unopenable, StorageTrouble::CookiesUnopenable},
+      {"another start was carrying", busy, StorageTrouble::CookiesBusy},
+      {"a database that cannot be opened", unopenable, StorageTrouble::CookiesUnopenable},
       // Nothing could be read, so nothing was lost: no line for it.
-      {"an old file that was not read", 1ull << 30, unreadable, StorageTrouble::NoTrouble},
+      {"an old file that was not read", unreadable, StorageTrouble::NoTrouble},
   };
-  for (const Case& c : cases) EXPECT_EQ(storage_trouble(c.free, c.cookies), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(storage_trouble(c.cookies), c.expected) << c.name;
+}
+
+TEST(StorageRoomTest, RoomIsLowBelowTheLimit) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> free;
+    bool low;
+  };
+  const Case cases[] = {
+      {"room", 1ull << 30, false},
+      {"room unknown", std::nullopt, false},
+      {"exactly the limit", kLowRoomBytes, false},
+      {"a byte below it", kLowRoomBytes - 1, true},
+      {"nothing free", 0, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(room_is_low(c.free), c.low) << c.name;
 }
 
 TEST(StorageRoomTest, ReadsTheRoomOfARealDirectory) {

@@ -34,6 +34,7 @@ import json
 import os
 import re
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -80,6 +81,16 @@ SITE_PORT = int(_setting("ZELVO_TEST_SITE_PORT", "47443"))
 GERMAN_LOCALE = "de_DE.UTF-8"
 GERMAN = {"LANGUAGE": "de", "LC_ALL": GERMAN_LOCALE, "LANG": GERMAN_LOCALE}
 CLIPBOARD_TEXT = Path(_setting("ZELVO_CLIPBOARD_TEXT", BINARY.parent / "tests" / "window" / "zelvo-clipboard-text"))
+
+
+def secret_service(password="zelvo-login"):
+    """The command of the desktop's secret service as a session runs it: gnome-keyring's daemon with
+    its login keyring under XDG_DATA_HOME, made and unlocked with `password` as a desktop login does,
+    so that nothing ever prompts for it (and with no display, a prompt it wanted after all would fail
+    rather than wait for a click)."""
+    # --unlock reads the password up to the end of its input.
+    return ["sh", "-c", f"printf %s {shlex.quote(password)}"
+            " | exec gnome-keyring-daemon --foreground --unlock --components=secrets"]
 
 
 class HarnessError(AssertionError):
@@ -320,12 +331,17 @@ class Session:
     a11y:   start the session's own accessibility bus and let the shell
             join it (no NO_AT_BRIDGE); needs a private session bus
             (dbus-run-session), on which the bus is announced.
+    bus_services: None: the session bus the test runs on. A dict
+            {D-Bus name: command} instead runs the session on a session bus
+            of its own on which only these services are started on demand
+            ({}: none), in the session's surroundings: a desktop without, say,
+            a secret service, whatever the machine has installed.
     expect_log: [(regular expression, reason)] of GLib CRITICALs and
             WARNINGs the test provokes on purpose (see `expect_log`).
     """
 
     def __init__(self, pages=None, slow=None, x=True, wm=True, site=True, site_port=None, screen=SCREEN,
-                 cert=None, key=None, display="x11", scale=1, a11y=False, expect_log=()):
+                 cert=None, key=None, display="x11", scale=1, a11y=False, bus_services=None, expect_log=()):
         self.pages = dict(pages or {})
         self.slow = dict(slow or {})
         if display not in ("x11", "wayland"):
@@ -341,6 +357,8 @@ class Session:
         self.site_cert = Path(cert) if cert else CERT
         self.site_key = Path(key) if key else KEY
         self.want_a11y = a11y
+        self.bus_services = None if bus_services is None else dict(bus_services)
+        self.bus_address = None
         self.display = None
         self.apps = []
         self._services = []  # (name, Popen, log path), ended in reverse order
@@ -414,6 +432,8 @@ class Session:
                 self._start_openbox()
             if self.wayland:
                 self._start_weston()
+            if self.bus_services is not None:
+                self._start_own_bus()
             if self.want_a11y:
                 self._start_a11y_bus()
             if self.want_site:
@@ -520,18 +540,67 @@ class Session:
         # ~/.cache, and a launcher that ends removes the socket of the next.
         # This one uses the session's private runtime directory and ends with
         # the session.
-        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        if not self._private_bus():
             raise HarnessError("an accessibility test needs a private session bus: run it under dbus-run-session")
         self._spawn_service("a11y-bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                             env=self.x_env())
+        wait_until(lambda: self.bus_has_owner("org.a11y.Bus"), 20, "the accessibility bus launcher to take its name",
+                   interval=0.1)
+
+    def _private_bus(self):
+        return self.bus_address or os.environ.get("DBUS_SESSION_BUS_ADDRESS")
+
+    def bus_has_owner(self, name):
+        """Whether a process owns the D-Bus name `name` on the session's bus."""
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
+                             env=self.x_env(), capture_output=True, timeout=10)
+        return out.returncode == 0 and b"boolean true" in out.stdout
+
+    def _start_own_bus(self):
+        # No standard service directories: only the session's own services
+        # can be started on demand, and they get the session's surroundings
+        # (the bus daemon's), not the caller's.
+        services = self._dir("bus-services")
+        for name, argv in self.bus_services.items():
+            (services / f"{name}.service").write_text(f"[D-BUS Service]\nName={name}\nExec={shlex.join(argv)}\n")
+        config = self.root / "session-bus.conf"
+        socket = self.runtime_dir / "bus"
+        config.write_text(textwrap.dedent(f"""\
+            <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+             "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+            <busconfig>
+              <type>session</type>
+              <listen>unix:path={socket}</listen>
+              <auth>EXTERNAL</auth>
+              <servicedir>{services}</servicedir>
+              <policy context="default">
+                <allow send_destination="*" eavesdrop="true"/>
+                <allow eavesdrop="true"/>
+                <allow own="*"/>
+              </policy>
+            </busconfig>
+            """))
+        # Set first: the services it starts are to find it, not the caller's bus.
+        self.bus_address = f"unix:path={socket}"
+        self._spawn_service("session-bus", ["dbus-daemon", "--nofork", "--nosyslog", f"--config-file={config}"],
+                            env=self._base_env())
+        wait_until(lambda: self.bus_has_owner("org.freedesktop.DBus"), 10, "the session's own bus", interval=0.05)
+
+    def start_secret_service(self, password="zelvo-login"):
+        """Starts the desktop's secret service (`secret_service`) on the session's bus. It ends with the
+        session: a shell started again in the session finds what an earlier one stored."""
+        if not self._private_bus():
+            raise HarnessError("a secret service needs a private session bus: run the test under dbus-run-session")
+        proc = self._spawn_service("secret-service", secret_service(password), env=self._base_env())
 
         def owned():
-            out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                                  "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                  "string:org.a11y.Bus"], env=self.x_env(), capture_output=True, timeout=10)
-            return out.returncode == 0 and b"boolean true" in out.stdout
+            if proc.poll() is not None:
+                raise HarnessError(f"the secret service exited with {proc.returncode}:\n"
+                                   f"{self._service_log('secret-service')}")
+            return self.bus_has_owner("org.freedesktop.secrets")
 
-        wait_until(owned, 20, "the accessibility bus launcher to take its name", interval=0.1)
+        wait_until(owned, 20, "the secret service to take its name", interval=0.1)
 
     def _start_weston(self):
         # Logical size: weston's headless output at --scale=2 is twice as
@@ -612,6 +681,8 @@ class Session:
             "XDG_CACHE_HOME": str(self.cache_home),
             "XDG_RUNTIME_DIR": str(self.runtime_dir),
         })
+        if self.bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         return env
 
     def x_env(self):

@@ -35,6 +35,10 @@ const char* cause_explanation(LoadCause cause) {
       return _("A secure connection to the server could not be set up. Try again later.");
     case LoadCause::Offline:
       return _("This computer is not connected to a network. Connect it; the page loads by itself once it can.");
+    case LoadCause::CertificateRequired:
+      return _("The site asks for a certificate that identifies you, and none was given. Try again to choose one; "
+               "if you have none, ask whoever runs the site for one.");
+    case LoadCause::ProxyUnreachable:  // worded with the proxy's name
     case LoadCause::Other:
       break;
   }
@@ -63,6 +67,30 @@ Wording wording_for(PageTrouble trouble) {
   }
   return {_("Page not loaded"), _("This page could not be loaded"),
           _("Check the network connection, then try again."), _("Try Again")};
+}
+
+// Who can mend a refused certificate, from what the check found: a clock
+// that is wrong makes every certificate look expired or not yet valid, so
+// the date comes first; then an authority the computer lacks (an
+// institution's own, which whoever looks after the computer installs); what
+// is left is the site owner's to fix.
+void word_untrusted(Wording& words, unsigned problems) {
+  constexpr unsigned kDates = G_TLS_CERTIFICATE_EXPIRED | G_TLS_CERTIFICATE_NOT_ACTIVATED;
+  if (problems & kDates) {
+    words.explanation = _("The site's certificate is not valid at this computer's date and time, so nothing was "
+                          "loaded from it. Check that the computer's date and clock are right, then try again; if "
+                          "they are, the site's owner has to renew its certificate.");
+    words.button = _("Try Again");
+  } else if (problems & G_TLS_CERTIFICATE_UNKNOWN_CA) {
+    words.explanation = _("The site's certificate was issued by an authority this computer does not know, so "
+                          "nothing was loaded from it. If your organisation uses its own certificate authority, ask "
+                          "whoever looks after this computer to install it, then try again; otherwise the site's "
+                          "owner has to fix its certificate.");
+    words.button = _("Try Again");
+  } else if (problems & G_TLS_CERTIFICATE_BAD_IDENTITY) {
+    words.explanation = _("The site's certificate belongs to another site, so nothing was loaded from it. This "
+                          "cannot be bypassed; the site's owner has to fix its certificate.");
+  }
 }
 
 void append_button(std::string& html, const char* id, const char* label, const char* onclick,
@@ -96,9 +124,21 @@ std::string error_page_html(const ErrorPageText& text) {
   Wording words = wording_for(text.trouble);
   if (text.trouble == PageTrouble::LoadFailed)
     if (const char* because = cause_explanation(text.cause)) words.explanation = because;
+  if (text.trouble == PageTrouble::Untrusted) word_untrusted(words, text.certificate_problems);
+  if (text.trouble == PageTrouble::LoadFailed && text.cause == LoadCause::CertificateRequired)
+    words.heading = _("This site needs a certificate");
   // The proxy's answer is not the site's: the user is told who answered, and
   // whom to ask.
   g_autofree gchar* proxy_explanation = nullptr;
+  if (text.trouble == PageTrouble::LoadFailed && text.cause == LoadCause::ProxyUnreachable) {
+    words.heading = _("Your network's proxy server could not be reached");
+    // Translators: %s is the proxy server's host and port, such as proxy.example.org:3128.
+    proxy_explanation = g_strdup_printf(_("This computer reaches the web through the proxy server %s, which did not "
+                                          "answer. Check the network connection; if it keeps happening, ask whoever "
+                                          "looks after your network."),
+                                        text.proxy.c_str());
+    words.explanation = proxy_explanation;
+  }
   if (text.trouble == PageTrouble::HttpError && !text.proxy.empty()) {
     words.heading = _("Your network's proxy server did not let this page through");
     // Translators: %s is the proxy server's host and port, such as proxy.example.org:3128.
@@ -134,10 +174,10 @@ std::string error_page_html(const ErrorPageText& text) {
   html.append("<div class=\"actions\">");
   if (retry) append_button(html, kRetryButtonId, words.button, "location.assign(this.dataset.address)", text.address, true);
   if (text.can_go_back) append_button(html, kBackButtonId, _("Go Back"), "history.back()", {}, !retry);
-  // No second button that asks for the very address Try Again loads. (A
-  // page without Try Again keeps it: it is the page's one way on.)
-  const bool same_as_retry = retry && text.home_address == text.address;
-  if (!text.home_address.empty() && !same_as_retry)
+  // No button that only asks for the very address that failed: that is
+  // Try Again's job where trying again can help, and nobody's where it
+  // cannot.
+  if (!text.home_address.empty() && text.home_address != text.address)
     append_button(html, kHomeButtonId, _("Go to the Workspace"), "location.assign(this.dataset.address)",
                   text.home_address, !retry && !text.can_go_back);
   html.append("</div></main></body></html>\n");
@@ -148,7 +188,8 @@ bool is_http_error(unsigned status) { return status >= 400 && status <= 599; }
 
 bool network_may_mend(const ErrorPageText& text) {
   if (text.trouble == PageTrouble::HttpError) return !text.proxy.empty();
-  return text.trouble == PageTrouble::LoadFailed && text.cause != LoadCause::Tls;
+  return text.trouble == PageTrouble::LoadFailed && text.cause != LoadCause::Tls &&
+         text.cause != LoadCause::CertificateRequired;
 }
 
 std::string certificate_problems_text(unsigned flags) {

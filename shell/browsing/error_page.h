@@ -19,7 +19,11 @@ bool is_http_error(unsigned status);
 
 // Why a load failed, for the common causes the page explains in the user's
 // language; the engine's own text (English) stays beside it as the detail.
-enum class LoadCause { Other, Refused, NameNotResolved, TimedOut, Tls, Offline };
+// ProxyUnreachable: the connection failed while a proxy server (`proxy`)
+// stood between this computer and the site, so it was the proxy that could
+// not be reached. CertificateRequired: the site asks for a certificate that
+// identifies the user, and none was given.
+enum class LoadCause { Other, Refused, NameNotResolved, TimedOut, Tls, Offline, ProxyUnreachable, CertificateRequired };
 
 struct ErrorPageText {
   PageTrouble trouble = PageTrouble::LoadFailed;
@@ -28,17 +32,23 @@ struct ErrorPageText {
   bool can_go_back = false;    // the window has a page to go back to
   std::string home_address;    // the program's home page ("Go to the Workspace"); empty: none
   LoadCause cause = LoadCause::Other;  // for LoadFailed
-  // For HttpError: the proxy server ("host:port") the address was asked
-  // through, which answered in the site's place; empty: no proxy.
+  // For HttpError and ProxyUnreachable: the proxy server ("host:port") the
+  // address was asked through, which answered in the site's place or could
+  // not be reached; empty: no proxy.
   std::string proxy;
+  // For Untrusted: what the certificate check found, as GIO's certificate
+  // flags; the page says who can mend it (the computer's clock, whoever
+  // looks after it, or the site's owner).
+  unsigned certificate_problems = 0;
 };
 
 // A whole HTML document drawn for the dark window, with a way on: "Go Back"
 // when there is history, "Go to the Workspace" when there is a home page
-// (unless it is the very address Try Again already asks for),
-// and one button that loads the address again where that can succeed. None
-// offers a way past a refused certificate, and a refused certificate offers
-// no retry: the page explains that the site's identity could not be verified.
+// (unless it is the very address that failed), and one button that loads
+// the address again where that can succeed. None offers a way past a refused
+// certificate; a refused certificate offers a retry only where the user's
+// side can mend it (the computer's clock, a missing authority), and the page
+// explains that the site's identity could not be verified.
 std::string error_page_html(const ErrorPageText& text);
 
 // Whether the failure an error page tells of may mend when the network comes

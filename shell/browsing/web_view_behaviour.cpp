@@ -21,6 +21,7 @@
 #include "shell/browsing/site_identity.h"
 #include "shell/browsing/spell_languages.h"
 #include "shell/page/web_view_page.h"
+#include "shell/sign_in/site_sign_in.h"
 #include "shell/window/storage_room.h"
 
 namespace zm {
@@ -106,6 +107,7 @@ WebViewBehaviour::WebViewBehaviour(WebKitWebView* view, GtkBox* box, GtkOverlay*
                                               options_.developer_tools);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
+  attach_site_sign_in(view);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
   commit_token_ = WebViewPage::of(view).on_commit([this](const std::string&) { page_committed(); });
   // The load's start and end, for the progress line.
@@ -290,6 +292,7 @@ LoadCause cause_of(const GError* error, const std::string& address) {
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return LoadCause::TimedOut;
   if (error->domain == G_RESOLVER_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND))
     return LoadCause::NameNotResolved;
+  if (g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_CERTIFICATE_REQUIRED)) return LoadCause::CertificateRequired;
   if (error->domain == G_TLS_ERROR) return LoadCause::Tls;
   return LoadCause::Other;
 }
@@ -301,6 +304,12 @@ void WebViewBehaviour::show_trouble(PageTrouble trouble, const std::string& mess
   ErrorPageText text{trouble, message, address};
   text.cause = cause;
   text.proxy = proxy;
+  show_trouble(std::move(text));
+}
+
+void WebViewBehaviour::show_trouble(ErrorPageText text) {
+  const PageTrouble trouble = text.trouble;
+  const std::string& address = text.address;
   // A page to go back to: the one the window showed before this failure (the
   // failed address itself becomes the current entry once its page is shown).
   WebKitBackForwardListItem* current =
@@ -412,7 +421,34 @@ gboolean WebViewBehaviour::on_load_failed(WebKitWebView* view, WebKitLoadEvent, 
   if (WebViewPage::of(view).state().main_load_failed(uri ? uri : "") == FailureStep::Quiet) return TRUE;
   if (is_quiet_failure(error)) return FALSE;
   auto* self = static_cast<WebViewBehaviour*>(data);
-  self->show_trouble(PageTrouble::LoadFailed, error->message, uri ? uri : "", cause_of(error, uri ? uri : ""));
+  const std::string address = uri ? uri : "";
+  const LoadCause cause = cause_of(error, address);
+  // A connection that failed through a proxy server failed to reach the
+  // proxy: the site lies behind it. Shown once the resolver has said.
+  const bool proxy_may_be_at_fault = cause == LoadCause::Refused || cause == LoadCause::TimedOut ||
+                                     cause == LoadCause::NameNotResolved || cause == LoadCause::Other;
+  if (!proxy_may_be_at_fault) {
+    self->show_trouble(PageTrouble::LoadFailed, error->message, address, cause);
+    return TRUE;
+  }
+  struct Failed {
+    std::shared_ptr<bool> alive;
+    WebViewBehaviour* self;
+    std::string message, address;
+    LoadCause cause;
+  };
+  g_proxy_resolver_lookup_async(
+      g_proxy_resolver_get_default(), address.c_str(), nullptr,
+      +[](GObject* resolver, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Failed> failed(static_cast<Failed*>(data));
+        g_auto(GStrv) proxies = g_proxy_resolver_lookup_finish(G_PROXY_RESOLVER(resolver), result, nullptr);
+        const std::string proxy = proxy_of(proxies);
+        // Nothing over a load started meanwhile.
+        if (!*failed->alive || webkit_web_view_is_loading(failed->self->view_)) return;
+        failed->self->show_trouble(PageTrouble::LoadFailed, failed->message, failed->address,
+                                   proxy.empty() ? failed->cause : LoadCause::ProxyUnreachable, proxy);
+      },
+      new Failed{self->alive_, self, error->message, address, cause});
   return TRUE;
 }
 
@@ -421,9 +457,9 @@ gboolean WebViewBehaviour::on_tls_failed(WebKitWebView* view, gchar* uri, GTlsCe
   if (WebViewPage::of(view).state().main_load_failed(uri ? uri : "") == FailureStep::Quiet) return TRUE;
   // No exception is ever added for the certificate: the page says the
   // connection is not trusted and offers no way to go on.
-  auto* self = static_cast<WebViewBehaviour*>(data);
-  self->show_trouble(PageTrouble::Untrusted, certificate_problems_text(errors),
-                     uri ? uri : "");
+  ErrorPageText text{PageTrouble::Untrusted, certificate_problems_text(errors), uri ? uri : ""};
+  text.certificate_problems = errors;
+  static_cast<WebViewBehaviour*>(data)->show_trouble(std::move(text));
   return TRUE;
 }
 

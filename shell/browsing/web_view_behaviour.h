@@ -56,6 +56,7 @@ class WebViewBehaviour {
 
   void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address,
                     LoadCause cause = LoadCause::Other, const std::string& proxy = "");
+  void show_trouble(ErrorPageText text);
   void watch_room();
   void check_room();
   void retry_when_online();

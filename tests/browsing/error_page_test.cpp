@@ -117,8 +117,9 @@ TEST(ErrorPage, NoWayOnThatOnlyAsksForTheFailingAddressAgain) {
   const Case cases[] = {
       {"the workspace itself failed", PageTrouble::LoadFailed, "https://ws.test/dashboard", false},
       {"another page of the workspace failed", PageTrouble::LoadFailed, "https://ws.test/report", true},
-      // No Try Again there: the way home stays the page's way on.
-      {"the workspace's certificate was refused", PageTrouble::Untrusted, "https://ws.test/dashboard", true},
+      // Even where it is the page's only way on: it could only fail again.
+      {"the workspace's certificate was refused", PageTrouble::Untrusted, "https://ws.test/dashboard", false},
+      {"another site's certificate was refused", PageTrouble::Untrusted, "https://other.test/", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,6 +147,7 @@ TEST(ErrorPage, CommonCausesGetTheirOwnSentenceAndKeepTheEnginesText) {
       {LoadCause::TimedOut, "The server took too long to answer."},
       {LoadCause::Tls, "A secure connection to the server could not be set up."},
       {LoadCause::Offline, "This computer is not connected to a network."},
+      {LoadCause::CertificateRequired, "The site asks for a certificate that identifies you, and none was given."},
       {LoadCause::Other, "Check the network connection, then try again."},
   };
   for (const auto& c : cases) {
@@ -154,6 +156,53 @@ TEST(ErrorPage, CommonCausesGetTheirOwnSentenceAndKeepTheEnginesText) {
     const std::string html = error_page_html(text);
     EXPECT_TRUE(contains(html, c.sentence)) << c.sentence;
     EXPECT_TRUE(contains(html, "<p class=\"detail\">Could not connect: Connection refused</p>")) << c.sentence;
+  }
+}
+
+TEST(ErrorPage, AProxyThatCannotBeReachedIsNamedInsteadOfTheSite) {
+  ErrorPageText text{PageTrouble::LoadFailed, "Could not connect to proxy server", "https://ws.test/dashboard"};
+  text.cause = LoadCause::ProxyUnreachable;
+  text.proxy = "proxy.example:3128";
+  const std::string html = error_page_html(text);
+  EXPECT_TRUE(contains(html, "<h1>Your network&apos;s proxy server could not be reached</h1>"));
+  EXPECT_TRUE(contains(html, "through the proxy server proxy.example:3128, which did not answer"));
+  EXPECT_FALSE(contains(html, "The server refused the connection"));
+  EXPECT_TRUE(contains(html, std::string("id=\"") + kRetryButtonId + "\""));
+  EXPECT_TRUE(network_may_mend(text));
+}
+
+// Who can mend a refused certificate, and whether trying again can help.
+TEST(ErrorPage, ARefusedCertificateSaysWhoMustAct) {
+  struct Case {
+    const char* name;
+    unsigned flags;
+    const char* says;
+    bool retry;
+  };
+  const Case cases[] = {
+      {"expired: the clock first", G_TLS_CERTIFICATE_EXPIRED, "Check that the computer&apos;s date and clock are right",
+       true},
+      {"not yet valid", G_TLS_CERTIFICATE_NOT_ACTIVATED, "Check that the computer&apos;s date and clock are right",
+       true},
+      {"a wrong clock explains an unknown authority too", G_TLS_CERTIFICATE_EXPIRED | G_TLS_CERTIFICATE_UNKNOWN_CA,
+       "Check that the computer&apos;s date and clock are right", true},
+      {"unknown authority: who looks after the computer", G_TLS_CERTIFICATE_UNKNOWN_CA,
+       "ask whoever looks after this computer to install it", true},
+      {"another site's certificate: its owner", G_TLS_CERTIFICATE_BAD_IDENTITY,
+       "The site&apos;s certificate belongs to another site", false},
+      {"revoked: its owner", G_TLS_CERTIFICATE_REVOKED, "the site&apos;s owner has to fix its certificate", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorPageText text{PageTrouble::Untrusted, certificate_problems_text(c.flags), "https://ws.test/dashboard"};
+    text.certificate_problems = c.flags;
+    text.home_address = "https://ws.test/dashboard";
+    const std::string html = error_page_html(text);
+    EXPECT_TRUE(contains(html, c.says)) << html;
+    EXPECT_EQ(contains(html, std::string("id=\"") + kRetryButtonId + "\""), c.retry);
+    EXPECT_FALSE(contains(html, std::string("id=\"") + kHomeButtonId + "\""));
+    // Never a way past the check, and never tried again without the user.
+    EXPECT_FALSE(network_may_mend(text));
   }
 }
 

@@ -10,7 +10,7 @@ import threading
 
 
 class ConnectProxy:
-    def __init__(self):
+    def __init__(self, port=0):
         self.answer = None  # None: forward; else the status line's code and reason, e.g. "403 Forbidden"
         self.seen = []
         self._lock = threading.Lock()
@@ -24,7 +24,7 @@ class ConnectProxy:
             daemon_threads = True
             allow_reuse_address = True
 
-        self._server = Server(("127.0.0.1", 0), Handler)
+        self._server = Server(("127.0.0.1", port), Handler)
         self.port = self._server.server_address[1]
         self.url = f"http://127.0.0.1:{self.port}"
         threading.Thread(target=self._server.serve_forever, daemon=True).start()

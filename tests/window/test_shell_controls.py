@@ -407,19 +407,25 @@ class ErrorPageWaysTest(unittest.TestCase):
             s.wait_report(event("load", page="/dashboard"))
             self.assertTrue(app.running())
 
-    def test_untrusted_site_offers_no_retry_but_a_way_on(self):
+    def test_untrusted_site_offers_a_retry_but_no_way_past(self):
+        # A certificate of an authority the computer lacks: whoever looks
+        # after it can install the authority, so Try Again is the way on;
+        # the workspace's address is the one that failed, so no second
+        # button asks for it.
         with Session(site=False) as s:
             cert, key = s.make_certificate("wrong-cert")
             s.start_site(cert=cert, key=key)
             app = s.launch()
             window = app.wait_window()
             g = s.settled_geometry(window)
-            wait_until(lambda: button_runs(s.screenshot(), g, "2C2F45"), 40, "the way on", interval=0.3)
+            wait_until(lambda: button_runs(s.screenshot(), g, "7AA2FF"), 40, "Try Again", interval=0.3)
             text = s.page_text()
             self.assertIn("This site's identity could not be verified", text)
-            self.assertIn("Go to the Workspace", text)
-            self.assertNotIn("Try Again", text)
+            self.assertIn("ask whoever looks after this computer to install it", text)
+            self.assertIn("Try Again", text)
+            self.assertNotIn("Go to the Workspace", text)
             self.assertNotIn("Go Back", text, "nothing to go back to at the start")
+            self.assertEqual(s.reports(), [], "nothing may be loaded from an untrusted site")
 
 
 def orange(colour):

@@ -292,7 +292,12 @@ LoadCause cause_of(const GError* error, const std::string& address) {
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return LoadCause::TimedOut;
   if (error->domain == G_RESOLVER_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND))
     return LoadCause::NameNotResolved;
-  if (g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_CERTIFICATE_REQUIRED)) return LoadCause::CertificateRequired;
+  // Whether the site's refusal comes as "certificate required" or as an
+  // alert the library words its own way depends on when in the handshake
+  // it arrives; the user's own "no" is the sure sign.
+  if (g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_CERTIFICATE_REQUIRED) ||
+      (error->domain == G_TLS_ERROR && certificate_declined_for(address)))
+    return LoadCause::CertificateRequired;
   if (error->domain == G_TLS_ERROR) return LoadCause::Tls;
   return LoadCause::Other;
 }

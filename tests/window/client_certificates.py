@@ -218,7 +218,7 @@ class ClientCertificateSite:
     client sees none (GTlsClientConnection's accepted-cas is empty).
     """
 
-    def __init__(self, ca_cert, cert=None, key=None):
+    def __init__(self, ca_cert, cert=None, key=None, handshake_seconds=15):
         self.seen = []
         self.refused = []
         self._lock = threading.Lock()
@@ -255,7 +255,7 @@ class ClientCertificateSite:
             def finish_request(self, request, client_address):
                 # The handshake runs in the connection's own thread, so a client that stalls or fails
                 # in it holds up no other.
-                request.settimeout(15)
+                request.settimeout(handshake_seconds)
                 try:
                     tls = context.wrap_socket(request, server_side=True)
                 except (ssl.SSLError, OSError) as error:

@@ -38,6 +38,9 @@ const char* cause_explanation(LoadCause cause) {
     case LoadCause::CertificateRequired:
       return _("The site asks for a certificate that identifies you, and none was given. Try again to choose one; "
                "if you have none, ask whoever runs the site for one.");
+    case LoadCause::CertificateNotAccepted:
+      return _("The secure connection failed after your certificate was given: the site may not accept it. Try "
+               "again to choose another; if none works, ask whoever runs the site.");
     case LoadCause::ProxyUnreachable:  // worded with the proxy's name
     case LoadCause::Other:
       break;
@@ -127,6 +130,8 @@ std::string error_page_html(const ErrorPageText& text) {
   if (text.trouble == PageTrouble::Untrusted) word_untrusted(words, text.certificate_problems);
   if (text.trouble == PageTrouble::LoadFailed && text.cause == LoadCause::CertificateRequired)
     words.heading = _("This site needs a certificate");
+  if (text.trouble == PageTrouble::LoadFailed && text.cause == LoadCause::CertificateNotAccepted)
+    words.heading = _("The site did not accept your certificate");
   // The proxy's answer is not the site's: the user is told who answered, and
   // whom to ask.
   g_autofree gchar* proxy_explanation = nullptr;
@@ -189,7 +194,7 @@ bool is_http_error(unsigned status) { return status >= 400 && status <= 599; }
 bool network_may_mend(const ErrorPageText& text) {
   if (text.trouble == PageTrouble::HttpError) return !text.proxy.empty();
   return text.trouble == PageTrouble::LoadFailed && text.cause != LoadCause::Tls &&
-         text.cause != LoadCause::CertificateRequired;
+         text.cause != LoadCause::CertificateRequired && text.cause != LoadCause::CertificateNotAccepted;
 }
 
 std::string certificate_problems_text(unsigned flags) {

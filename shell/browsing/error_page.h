@@ -22,8 +22,19 @@ bool is_http_error(unsigned status);
 // ProxyUnreachable: the connection failed while a proxy server (`proxy`)
 // stood between this computer and the site, so it was the proxy that could
 // not be reached. CertificateRequired: the site asks for a certificate that
-// identifies the user, and none was given.
-enum class LoadCause { Other, Refused, NameNotResolved, TimedOut, Tls, Offline, ProxyUnreachable, CertificateRequired };
+// identifies the user, and none was given; CertificateNotAccepted: the
+// secure connection failed after the user's certificate was given.
+enum class LoadCause {
+  Other,
+  Refused,
+  NameNotResolved,
+  TimedOut,
+  Tls,
+  Offline,
+  ProxyUnreachable,
+  CertificateRequired,
+  CertificateNotAccepted
+};
 
 struct ErrorPageText {
   PageTrouble trouble = PageTrouble::LoadFailed;

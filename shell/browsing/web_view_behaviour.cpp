@@ -427,7 +427,10 @@ gboolean WebViewBehaviour::on_load_failed(WebKitWebView* view, WebKitLoadEvent, 
   if (is_quiet_failure(error)) return FALSE;
   auto* self = static_cast<WebViewBehaviour*>(data);
   const std::string address = uri ? uri : "";
-  const LoadCause cause = cause_of(error, address);
+  LoadCause cause = cause_of(error, address);
+  // A secure connection that failed after a certificate was given: the
+  // site's refusal of it, most likely; trying again asks anew.
+  if (error->domain == G_TLS_ERROR && forget_certificate_for(address)) cause = LoadCause::CertificateNotAccepted;
   // A connection that failed through a proxy server failed to reach the
   // proxy: the site lies behind it. Shown once the resolver has said.
   const bool proxy_may_be_at_fault = cause == LoadCause::Refused || cause == LoadCause::TimedOut ||

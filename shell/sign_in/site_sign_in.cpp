@@ -150,7 +150,7 @@ class SiteSignIn {
   }
 
   static void answer_with(WebKitAuthenticationRequest* request, GTlsCertificate* certificate) {
-    WebKitCredential* credential = webkit_credential_new_for_certificate(certificate, WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    WebKitCredential* credential = webkit_credential_new_for_certificate(certificate, WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
     webkit_authentication_request_authenticate(request, credential);
     webkit_credential_free(credential);
   }
@@ -194,11 +194,25 @@ class SiteSignIn {
 
 }  // namespace
 
-bool certificate_declined_for(const std::string& address) {
+namespace {
+
+std::string site_of_address(const std::string& address) {
   g_autoptr(GUri) uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri || !g_uri_get_host(uri)) return false;
+  if (!uri || !g_uri_get_host(uri)) return "";
   const int port = g_uri_get_port(uri);
-  return declined_sites().count(site_name(g_uri_get_host(uri), port > 0 ? static_cast<unsigned>(port) : 443)) > 0;
+  return site_name(g_uri_get_host(uri), port > 0 ? static_cast<unsigned>(port) : 443);
+}
+
+}  // namespace
+
+bool certificate_declined_for(const std::string& address) {
+  const std::string site = site_of_address(address);
+  return !site.empty() && declined_sites().count(site) > 0;
+}
+
+bool forget_certificate_for(const std::string& address) {
+  const std::string site = site_of_address(address);
+  return !site.empty() && kept_certificates().erase(site) > 0;
 }
 
 void attach_site_sign_in(WebKitWebView* view) {

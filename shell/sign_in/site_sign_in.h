@@ -17,4 +17,10 @@ void attach_site_sign_in(WebKitWebView* view);
 // is the site's refusal, which the error page explains as such.
 bool certificate_declined_for(const std::string& address);
 
+// Forgets the certificate kept for the site at `address`, if there is one,
+// and says whether there was: a secure connection to it that failed may
+// have been its refusal of that certificate, and trying again must let the
+// user choose another instead of showing the same one again.
+bool forget_certificate_for(const std::string& address);
+
 }  // namespace zm

@@ -92,6 +92,8 @@ TEST(ErrorPage, WhatTheNetworkMayMend) {
       {"timed out", PageTrouble::LoadFailed, LoadCause::TimedOut, "", true},
       {"another failure", PageTrouble::LoadFailed, LoadCause::Other, "", true},
       {"no secure connection", PageTrouble::LoadFailed, LoadCause::Tls, "", false},
+      {"no certificate given", PageTrouble::LoadFailed, LoadCause::CertificateRequired, "", false},
+      {"the certificate not accepted", PageTrouble::LoadFailed, LoadCause::CertificateNotAccepted, "", false},
       {"a refused certificate", PageTrouble::Untrusted, LoadCause::Other, "", false},
       {"the page stopped again", PageTrouble::ProcessEndedAgain, LoadCause::Other, "", false},
       {"the site's own error", PageTrouble::HttpError, LoadCause::Other, "", false},
@@ -148,6 +150,7 @@ TEST(ErrorPage, CommonCausesGetTheirOwnSentenceAndKeepTheEnginesText) {
       {LoadCause::Tls, "A secure connection to the server could not be set up."},
       {LoadCause::Offline, "This computer is not connected to a network."},
       {LoadCause::CertificateRequired, "The site asks for a certificate that identifies you, and none was given."},
+      {LoadCause::CertificateNotAccepted, "the site may not accept it. Try again to choose another"},
       {LoadCause::Other, "Check the network connection, then try again."},
   };
   for (const auto& c : cases) {

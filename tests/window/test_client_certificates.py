@@ -9,7 +9,8 @@ is read from the site itself."""
 import os
 import unittest
 
-from client_certificates import (TOKEN_USER_NAME, USER_NAME, ClientCertificateSite, Pki, SoftToken)
+from client_certificates import (PKCS12_PASSWORD, TOKEN_USER_NAME, USER_NAME, Authority, ClientCertificateSite, Pki,
+                                 SoftToken)
 from harness import Session, event, wait_until
 from test_shell_controls import atspi, find, showing
 
@@ -146,6 +147,30 @@ class ClientCertificateTest(unittest.TestCase):
                 wait_until(lambda: not any(n["role"] == "dialog" and showing(n) for n in atspi(s, app)), 10,
                            "the dialog gone")
                 # Try Again has the focus, and asks again.
+                s.key("Return")
+                self.dialog_for(s, app, site)
+                self.assertEqual(site.names(), [])
+                s.close(window)
+                self.assertEqual(app.wait_exit(), 0)
+
+    def test_a_certificate_the_site_does_not_accept_is_not_offered_again_unasked(self):
+        with Session(a11y=True) as s:
+            pki = Pki(s.root / "pki")
+            stranger = Authority(s.root / "other", name="Another CA")
+            wrong = stranger.export_pkcs12(stranger.issue("Someone Else"), PKCS12_PASSWORD)
+            with ClientCertificateSite(pki.ca_cert) as site:
+                s.write_page("dashboard.html", DASHBOARD.format(target=f"{site.url}/members"))
+                app, window, _ = s.start()
+                self.open_site(s, window, site)
+                self.dialog_for(s, app, site)
+                self.choose_file(s, app, wrong)
+                find(s, app, "password text", name="Password")
+                s.type_text(PKCS12_PASSWORD, delay=20)
+                s.key("Return")
+                text = s.page_text_with("did not accept")
+                self.assertIn("The site did not accept your certificate", text)
+                # Try Again lets the user choose another, instead of the same
+                # certificate going out again unasked.
                 s.key("Return")
                 self.dialog_for(s, app, site)
                 self.assertEqual(site.names(), [])

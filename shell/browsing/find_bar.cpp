@@ -1,5 +1,7 @@
 #include "shell/browsing/find_bar.h"
 
+#include "shell/browsing/page_focus.h"
+
 #include <algorithm>
 #include <string>
 
@@ -70,10 +72,13 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view)
   gtk_box_pack_start(GTK_BOX(bar_), previous, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), next, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), close, FALSE, FALSE, 0);
+  set_tab_order(GTK_CONTAINER(bar_), {entry_, previous, next, close});
   gtk_widget_show_all(bar_);
   gtk_widget_set_no_show_all(bar_, TRUE);
   gtk_widget_hide(bar_);
   gtk_overlay_add_overlay(overlay, bar_);
+  // Drawn over the top of the page: it comes before the page.
+  set_tab_order(GTK_CONTAINER(overlay), {bar_, GTK_WIDGET(view)});
   bar_ref_ = GRef<GtkWidget>::retain(bar_);
   entry_ref_ = GRef<GtkWidget>::retain(entry_);
   count_ref_ = GRef<GtkWidget>::retain(count_);

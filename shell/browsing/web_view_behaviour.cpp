@@ -515,7 +515,10 @@ gboolean WebViewBehaviour::on_key(GtkWidget* widget, GdkEventKey* event, gpointe
   if (action != ShortcutAction::Back && action != ShortcutAction::Forward) {
     // A page that does not respond never hands a key back: the shell's own
     // keys are taken before the engine then.
-    if (action == ShortcutAction::Nothing || webkit_web_view_get_is_web_process_responsive(view)) return FALSE;
+    if (action == ShortcutAction::Nothing || webkit_web_view_get_is_web_process_responsive(view)) {
+      static_cast<WebViewBehaviour*>(data)->tab_hand_off_.key_sent_to_page(event);
+      return FALSE;
+    }
     return static_cast<WebViewBehaviour*>(data)->run_shortcut(action);
   }
   const bool back = action == ShortcutAction::Back;

@@ -18,6 +18,7 @@
 #include "shell/page/navigation_rule.h"
 #include "shell/browsing/notice_line.h"
 #include "shell/browsing/origin_bar.h"
+#include "shell/browsing/page_focus.h"
 #include "shell/browsing/shortcut_keys.h"
 
 namespace zm {
@@ -137,6 +138,7 @@ class WebViewBehaviour {
   bool light_canvas_ = false;
   GdkRGBA home_canvas_{};
   UserActivation activation_;  // real input this view received
+  PageTabHandOff tab_hand_off_{GTK_WIDGET(view_)};
   bool print_dialog_open_ = false;
   // Shared with a print dialog's nested loop, which may outlive this object.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -116,6 +116,7 @@ void DownloadBar::build(GtkWidget* web_view) {
                            }),
                            this);
   gtk_box_pack_start(GTK_BOX(root_), header, FALSE, FALSE, 0);
+  set_tab_order(GTK_CONTAINER(header), {clear_, close});
   gtk_widget_show_all(header);
 
   notice_ = gtk_label_new("");
@@ -168,6 +169,7 @@ void DownloadBar::build(GtkWidget* web_view) {
   gtk_container_set_focus_vadjustment(GTK_CONTAINER(rows_box_),
                                       gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_)));
   gtk_box_pack_start(GTK_BOX(root_), scroller_, FALSE, FALSE, 0);
+  set_tab_order(GTK_CONTAINER(root_), {header, notice_, question_, scroller_});
   gtk_widget_show_all(scroller_);
 }
 

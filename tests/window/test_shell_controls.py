@@ -569,6 +569,51 @@ class FocusTest(unittest.TestCase):
                 s.wait_report(event("load", page="/dashboard"))
 
 
+    def test_tab_goes_through_every_control_in_screen_order_both_ways(self):
+        # A notice line above the page, the find bar over its top, the page,
+        # and the downloads area below with a finished and a running
+        # download: Tab walks them top to bottom and round again, Shift+Tab
+        # the same way back, and none is skipped in either direction.
+        page = FOCUS_PAGE.replace(
+            "<script>", '<a id="small" href="/download?name=notes.txt&bytes=64">notes</a><script>', 1).replace(
+            "if (e.key === 'd')", "if (e.key === 'n') document.getElementById('small').click(); if (e.key === 'd')")
+        cycle = ["Find in page", "Previous match", "Next match", "Close the find bar", "the page",
+                 "Clear finished downloads", "Close the downloads area", "Open notes.txt",
+                 "Show notes.txt in its folder", "Remove notes.txt from the list",
+                 "Cancel the download of report.pdf", "Close the notice"]
+        with Session(pages={"dashboard.html": page}, a11y=True) as s:
+            steer_downloads(s)
+            app, window, _ = s.start()
+            g = s.settled_geometry(window)
+            s.click(g.x + 100, g.y + 100)
+            find(s, app, "push button", name="Close the notice")
+            s.key("n")
+            find(s, app, "push button", name="Clear finished downloads")
+            s.key("d")
+            find(s, app, "push button", name="Cancel the download of report.pdf")
+            s.key("ctrl+f")
+            find(s, app, "text", name="Find in page")
+
+            def focused():
+                nodes = atspi(s, app, focus=True)
+                # Inside the page the engine's own tree has the focus (a
+                # link, or the document itself): one stop, "the page".
+                if not nodes or nodes[0]["role"] == "scroll pane":
+                    return "the page"
+                return nodes[0]["name"]
+
+            for key, expected in (("Tab", cycle + cycle[:1]), ("shift+Tab", cycle[:1] + cycle[::-1])):
+                with self.subTest(key):
+                    reached = [focused()]
+                    while len(reached) < 3 * len(cycle) and not (len(reached) > 1 and reached[-1] == cycle[0]):
+                        s.key(key)
+                        time.sleep(0.2)
+                        name = focused()
+                        if name != reached[-1] or name != "the page":
+                            reached.append(name)
+                    self.assertEqual(reached, expected)
+
+
 # Words in the page's default text size (none of its own), and their width.
 TEXT_SIZE_PAGE = """\
     <!doctype html>

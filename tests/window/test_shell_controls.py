@@ -555,13 +555,39 @@ class FocusTest(unittest.TestCase):
             s.key("d")
             return find(s, app, "push button", name="Close the downloads area")
 
-        for name, show in (("the notice line's close button", notice),
-                           ("the downloads area's close button", downloads)):
+        def find_bar(s, app, window):
+            s.key("ctrl+f")
+            find(s, app, "text", name="Find in page")
+            return find(s, app, "push button", name="Close the find bar")
+
+        def by_escape(show):
+            # Escape from the control that has the focus inside it.
+            def close(s, app, window, control):
+                if show is downloads:
+                    # From the page on into the area below it.
+                    for _ in range(6):
+                        s.key("Tab")
+                        time.sleep(0.2)
+                        if (atspi(s, app, focus=True) or [{}])[0].get("name") == control["name"]:
+                            break
+                    else:
+                        self.fail("Tab never reached the downloads area")
+                s.key("Escape")
+            return close
+
+        def by_click(s, app, window, control):
+            click_node(s, control)
+
+        for name, show, close_it in (("the notice line's close button", notice, by_click),
+                                     ("the downloads area's close button", downloads, by_click),
+                                     ("Escape in the downloads area", downloads, by_escape(downloads)),
+                                     ("the find bar's close button", find_bar, by_click),
+                                     ("Escape in the find bar", find_bar, by_escape(find_bar))):
             with self.subTest(name), Session(pages={"dashboard.html": FOCUS_PAGE}, a11y=True) as s:
                 steer_downloads(s)
                 app, window, _ = s.start()
                 close = show(s, app, window)
-                click_node(s, close)
+                close_it(s, app, window, close)
                 wait_until(lambda: not any(n["name"] == close["name"] and showing(n) for n in atspi(s, app)),
                            10, f"{close['name']!r} gone")
                 s.mark()

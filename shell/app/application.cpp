@@ -39,6 +39,11 @@ NoticeText storage_notice(StorageTrouble trouble, const std::string& dir, const 
                     "or removed; the details say why.");
       text.name = _("Your saved sign-in could not be opened");
       break;
+    case StorageTrouble::CookiesUnwritable:
+      text.line = _("Your saved sign-in can be read but not changed, so a new sign-in will not be kept. Nothing was "
+                    "changed or removed; the details say why.");
+      text.name = _("Your sign-in will not be kept");
+      break;
     case StorageTrouble::CookiesDamaged:
     case StorageTrouble::NoTrouble:
       text.line = _("Your saved sign-in was damaged and could not be read, so you need to sign in again. The damaged file was kept.");

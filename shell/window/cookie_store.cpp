@@ -12,6 +12,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>
+#include <sqlite3.h>
 
 #include "base/descriptor.h"
 #include "base/gobject_ptr.h"
@@ -22,6 +23,69 @@ namespace {
 constexpr char kSqliteMagic[] = "SQLite format 3";  // with its NUL, the file's first 16 bytes
 
 std::string in_dir(const std::string& dir, const char* name) { return dir + "/" + name; }
+
+// Whether the engine could use a database whose head is a database's: its
+// pages whole (a quick check, which reads every page but matches no
+// indexes: a few milliseconds for thousands of cookies), and a change
+// writable, tried in a transaction that is rolled back (it writes the
+// journal beside the file, as every change of the engine's does). A
+// database another start is writing at that moment is taken as usable.
+CookieDatabaseState database_use(const std::string& path, std::string* why) {
+  sqlite3* db = nullptr;
+  const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  struct Closer {
+    sqlite3* db;
+    ~Closer() { sqlite3_close_v2(db); }
+  } closer{db};
+  if (opened != SQLITE_OK) {
+    if (why) *why = db ? sqlite3_errmsg(db) : sqlite3_errstr(opened);
+    return opened == SQLITE_CORRUPT || opened == SQLITE_NOTADB ? CookieDatabaseState::Damaged
+                                                              : CookieDatabaseState::Unopenable;
+  }
+  sqlite3_busy_timeout(db, 1000);
+  sqlite3_stmt* check = nullptr;
+  int step = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+  std::string verdict;
+  if (step == SQLITE_OK) {
+    step = sqlite3_step(check);
+    if (step == SQLITE_ROW && sqlite3_column_text(check, 0))
+      verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+  }
+  sqlite3_finalize(check);
+  if (step == SQLITE_BUSY || step == SQLITE_LOCKED) return CookieDatabaseState::Readable;
+  if (verdict != "ok") {
+    if (why) *why = verdict.empty() ? sqlite3_errmsg(db) : verdict;
+    return step == SQLITE_ROW || step == SQLITE_CORRUPT || step == SQLITE_NOTADB ? CookieDatabaseState::Damaged
+                                                                                : CookieDatabaseState::Unopenable;
+  }
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    if (why) *why = "the file can only be read";
+    return CookieDatabaseState::Unwritable;
+  }
+  const int began = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (began == SQLITE_BUSY || began == SQLITE_LOCKED) return CookieDatabaseState::Readable;
+  int wrote = began;
+  if (began == SQLITE_OK) {
+    // The version number written back as it is: a change to the file's
+    // first page, which the journal must hold before it may be made.
+    sqlite3_stmt* version = nullptr;
+    int number = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr) == SQLITE_OK &&
+        sqlite3_step(version) == SQLITE_ROW)
+      number = sqlite3_column_int(version, 0);
+    sqlite3_finalize(version);
+    const std::string same = "PRAGMA user_version = " + std::to_string(number);
+    wrote = sqlite3_exec(db, same.c_str(), nullptr, nullptr, nullptr);
+  }
+  const std::string failure = wrote == SQLITE_OK ? "" : sqlite3_errmsg(db);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  // A full disk is the window's to tell (it watches the room), and passes.
+  if (wrote != SQLITE_OK && wrote != SQLITE_FULL) {
+    if (why) *why = failure;
+    return CookieDatabaseState::Unwritable;
+  }
+  return CookieDatabaseState::Readable;
+}
 
 // An empty file is what the engine leaves when it could not write the first
 // page; it holds no cookies, so it counts as no database at all.
@@ -52,7 +116,7 @@ CookieDatabaseState database_state(const std::string& path, std::string* why = n
   }
   if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kSqliteMagic, sizeof head) != 0)
     return CookieDatabaseState::Damaged;
-  return CookieDatabaseState::Readable;
+  return database_use(path, why);
 }
 
 struct TextRead {
@@ -148,6 +212,10 @@ CookieStoreChoice open_cookie_store(const std::string& data_dir) {
   choice.database = database_state(database, &why);
   if (choice.database == CookieDatabaseState::Unopenable) {
     choice.detail = database + " could not be opened: " + why;
+    return choice;
+  }
+  if (choice.database == CookieDatabaseState::Unwritable) {
+    choice.detail = database + " cannot be written: " + why;
     return choice;
   }
   if (choice.database == CookieDatabaseState::Damaged) {

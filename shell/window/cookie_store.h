@@ -33,11 +33,14 @@ enum class CookieCarry {
   Busy,            // another start was still carrying them: the text file stays in use for this run
 };
 
-// Whether the database is one the engine can read. A damaged one is set
-// aside (renamed, never removed) so that the engine starts a new one; one
-// that cannot be opened at all (its permissions, a link, not a plain file,
-// no descriptors left) is no proof of damage and is left as it is.
-enum class CookieDatabaseState { Absent, Readable, Damaged, Unopenable };
+// Whether the database is one the engine can use. A damaged one (its head,
+// or any page) is set aside (renamed, never removed) so that the engine
+// starts a new one; one that cannot be opened at all (its permissions, a
+// link, not a plain file, no descriptors left) is no proof of damage and is
+// left as it is; so is one that reads but takes no change (a read-only or
+// immutable file, a read-only file system), on which the engine would keep
+// the old sign-in and lose every new one.
+enum class CookieDatabaseState { Absent, Readable, Damaged, Unopenable, Unwritable };
 
 // How long a start waits for another start's carry to end before it goes on
 // with the text file for this run.

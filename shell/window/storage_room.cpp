@@ -11,6 +11,7 @@ StorageTrouble storage_trouble(const CookieStoreChoice& cookies) {
   if (cookies.carry == CookieCarry::Busy) return StorageTrouble::CookiesBusy;
   if (cookies.database == CookieDatabaseState::Damaged) return StorageTrouble::CookiesDamaged;
   if (cookies.database == CookieDatabaseState::Unopenable) return StorageTrouble::CookiesUnopenable;
+  if (cookies.database == CookieDatabaseState::Unwritable) return StorageTrouble::CookiesUnwritable;
   return StorageTrouble::NoTrouble;
 }
 

@@ -19,6 +19,7 @@ enum class StorageTrouble {
   NoTrouble,
   CookiesDamaged,     // set aside; the user signs in again
   CookiesUnopenable,  // left as it is; sign-ins of this run may not be kept
+  CookiesUnwritable,  // reads, takes no change: left as it is; sign-ins of this run are not kept
   CookiesNotCarried,  // no room for the carry: the old file stays in use
   CookiesBusy,        // another start was carrying: the old file stays in use for this run
 };

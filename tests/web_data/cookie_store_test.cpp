@@ -1,7 +1,9 @@
 #include "shell/window/cookie_store.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +151,61 @@ TEST_F(CookieStoreTest, ADamagedDatabaseIsReportedAndSetAsideWhole) {
   EXPECT_TRUE(names[0].starts_with("cookies.sqlite.damaged-")) << names[0];
   EXPECT_EQ(read_file(dir.path() + "/" + names[0]), garbage);
   EXPECT_NE(choice.detail.find(names[0]), std::string::npos) << choice.detail;
+}
+
+// A database whose head is whole but whose pages are not: libsoup would log
+// "malformed" at every write and the user would stay signed out for good.
+TEST_F(CookieStoreTest, ADatabaseWithDamagedPagesIsSetAside) {
+  {
+    GRef<SoupCookieJar> jar(soup_cookie_jar_db_new(database_path().c_str(), FALSE));
+    for (int i = 0; i < 300; ++i) {
+      SoupCookie* cookie = soup_cookie_new(("c" + std::to_string(i)).c_str(), std::string(60, 'v').c_str(),
+                                           "workspace.example", "/", 3600);
+      soup_cookie_jar_add_cookie(jar.get(), cookie);
+    }
+  }
+  std::string bytes = read_file(database_path()).value_or("");
+  ASSERT_GT(bytes.size(), 3u * 4096);
+  // The second page on, overwritten; the file's head stays a database's.
+  for (size_t at = 4096; at < bytes.size(); at += 7) bytes[at] = static_cast<char>(0xA5 ^ bytes[at]);
+  ASSERT_EQ(bytes.compare(0, 15, "SQLite format 3"), 0);
+  ASSERT_TRUE(write_file(database_path(), bytes));
+  const CookieStoreChoice choice = open_cookie_store(dir.path());
+  EXPECT_EQ(choice.database, CookieDatabaseState::Damaged) << choice.detail;
+  const auto names = entries_of(dir.path());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].starts_with("cookies.sqlite.damaged-")) << names[0];
+  EXPECT_EQ(read_file(dir.path() + "/" + names[0]), bytes) << "set aside whole";
+}
+
+// A database that reads but takes no change keeps the old sign-in and would
+// lose every new one without a word: it is told, and left as it is.
+TEST_F(CookieStoreTest, ADatabaseThatTakesNoChangeIsKeptAndSaysWhy) {
+  {
+    GRef<SoupCookieJar> jar(soup_cookie_jar_db_new(database_path().c_str(), FALSE));
+    soup_cookie_jar_add_cookie(jar.get(), soup_cookie_new("login", "kept", "workspace.example", "/", 3600));
+  }
+  const std::string before = read_file(database_path()).value_or("");
+  // Immutable, as an administrator or a backup tool may leave it: it reads,
+  // and nobody, root included (as the tests run), may change it.
+  const int file = open(database_path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  int flags = 0;
+  const bool immutable = ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags |= FS_IMMUTABLE_FL, ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
+  close(file);
+  if (!immutable) GTEST_SKIP() << "this file system or this process cannot make a file immutable";
+  const CookieStoreChoice choice = open_cookie_store(dir.path());
+  const int again = open(database_path().c_str(), O_RDONLY | O_CLOEXEC);
+  flags &= ~FS_IMMUTABLE_FL;
+  ioctl(again, FS_IOC_SETFLAGS, &flags);
+  close(again);
+  EXPECT_EQ(choice.database, CookieDatabaseState::Unwritable);
+  EXPECT_EQ(choice.storage, CookieStorage::Database);
+  EXPECT_NE(choice.detail.find("cannot be written"), std::string::npos) << choice.detail;
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"cookies.sqlite"}));
+  EXPECT_EQ(read_file(database_path()), before);
+  EXPECT_EQ(database_cookies(database_path()).count("login"), 1u);
 }
 
 // Only a plain file that is no database is damage; a database the program

@@ -19,6 +19,8 @@ TEST(StorageRoomTest, TellsTheSignInsTrouble) {
   busy.carry = CookieCarry::Busy;
   CookieStoreChoice unopenable;
   unopenable.database = CookieDatabaseState::Unopenable;
+  CookieStoreChoice unwritable;
+  unwritable.database = CookieDatabaseState::Unwritable;
   struct Case {
     const char* name;
     const CookieStoreChoice& cookies;
@@ -31,6 +33,7 @@ TEST(StorageRoomTest, TellsTheSignInsTrouble) {
       // Not the disk's fault: no line that asks for room.
       {"another start was carrying", busy, StorageTrouble::CookiesBusy},
       {"a database that cannot be opened", unopenable, StorageTrouble::CookiesUnopenable},
+      {"a database that takes no change", unwritable, StorageTrouble::CookiesUnwritable},
       // Nothing could be read, so nothing was lost: no line for it.
       {"an old file that was not read", unreadable, StorageTrouble::NoTrouble},
   };

@@ -69,6 +69,9 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view)
   GtkWidget* close = icon_button("window-close-symbolic", _("Close the find bar"), _("Close (Escape)"));
   gtk_box_pack_start(GTK_BOX(bar_), entry_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), count_, FALSE, FALSE, 0);
+  announcer_ = gtk_label_new(nullptr);
+  atk_object_set_role(gtk_widget_get_accessible(announcer_), ATK_ROLE_NOTIFICATION);
+  gtk_box_pack_start(GTK_BOX(bar_), announcer_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), previous, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), next, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), close, FALSE, FALSE, 0);
@@ -179,6 +182,9 @@ void FindBar::show_count() {
   AtkObject* accessible = gtk_widget_get_accessible(count_);
   if (accessible && g_signal_lookup("announcement", G_OBJECT_TYPE(accessible)))
     g_signal_emit_by_name(accessible, "announcement", text);
+  atk_object_set_name(gtk_widget_get_accessible(announcer_), text);
+  gtk_widget_hide(announcer_);
+  gtk_widget_show(announcer_);
 }
 
 void FindBar::step(bool forward) {

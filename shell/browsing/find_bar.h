@@ -49,6 +49,10 @@ class FindBar {
   GtkWidget* bar_ = nullptr;
   GtkWidget* entry_ = nullptr;
   GtkWidget* count_ = nullptr;
+  // Takes no room; shown afresh with each new count, as screen readers
+  // speak a notification that appears (Orca does not speak a label's new
+  // text, and the match the engine selects takes its point of regard).
+  GtkWidget* announcer_ = nullptr;
   GRef<GtkWidget> bar_ref_;
   GRef<GtkWidget> entry_ref_;
   GRef<GtkWidget> count_ref_;

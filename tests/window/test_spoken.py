@@ -68,9 +68,8 @@ class SpokenTest(unittest.TestCase):
                 self.assertTrue(in_order(expected, heard), f"expected {expected} in order; Orca said {heard}")
 
     # Orca 43 does not speak a label's new text, and the match the engine
-    # selects in the page takes Orca's point of regard there: the user hears
-    # the word found ("apple", "selected"), never how many there are.
-    @unittest.expectedFailure
+    # selects in the page takes Orca's point of regard there: the count must
+    # reach the user some other way than as the label's text.
     def test_the_find_bars_count_is_said_as_it_changes(self):
         with Session(pages={"dashboard.html": FIND_PAGE}, a11y=True) as s:
             reader = ScreenReader(s)

@@ -63,8 +63,12 @@ void NoticeLine::add_action(const std::string& label, const std::string& name, s
 
 void NoticeLine::show() {
   if (timer_) g_source_remove(timer_);
+  const bool was_shown = gtk_widget_get_visible(bar_);
   gtk_widget_show(bar_);
   AtkObject* accessible = gtk_widget_get_accessible(bar_);
+  // A line that is already up and says something new: screen readers speak
+  // a line as it appears, so it appears to them again.
+  if (was_shown && accessible) atk_object_notify_state_change(accessible, ATK_STATE_SHOWING, TRUE);
   if (accessible && g_signal_lookup("announcement", G_OBJECT_TYPE(accessible)))
     g_signal_emit_by_name(accessible, "announcement", line_.c_str());
   if (seconds_ == 0) return;

@@ -154,14 +154,22 @@ WebViewBehaviour::~WebViewBehaviour() {
   WebViewPage::of(view_).forget(commit_token_);
 }
 
-void WebViewBehaviour::show_crash_notice() {
+void WebViewBehaviour::show_crash_notice(bool again) {
   static constexpr guint kCrashNoticeSeconds = 12;
+  // A second end within a short time is told on this line as well as on the
+  // page: the page comes from a new content process, which screen readers
+  // hear nothing from until the user presses a key.
+  NoticeLine::Text text =
+      again ? NoticeLine::Text{_("This page stopped again soon after it was reloaded, so it was not reloaded by itself. "
+                                 "Reload it when you are ready."),
+                               _("The page stopped again"), ""}
+            : NoticeLine::Text{_("This page stopped unexpectedly and was reloaded. Anything you had typed into it may "
+                                 "be lost."),
+                               _("The page was reloaded"), ""};
   if (!crash_notice_)
-    crash_notice_ = std::make_unique<NoticeLine>(
-        box_, GTK_WIDGET(overlay_),
-        NoticeLine::Text{_("This page stopped unexpectedly and was reloaded. Anything you had typed into it may be lost."),
-                         _("The page was reloaded"), ""},
-        kCrashNoticeSeconds);
+    crash_notice_ = std::make_unique<NoticeLine>(box_, GTK_WIDGET(overlay_), text, kCrashNoticeSeconds);
+  else
+    crash_notice_->set_text(text);
   crash_notice_->show();
 }
 
@@ -486,8 +494,8 @@ void WebViewBehaviour::on_process_terminated(WebKitWebView* view, WebKitWebProce
     WebViewPage::of(view).load(address);
     return;
   }
-  self->hide_crash_notice();
   self->show_trouble(PageTrouble::ProcessEndedAgain, process_end_text(reason), address);
+  self->show_crash_notice(true);
 }
 
 void WebViewBehaviour::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

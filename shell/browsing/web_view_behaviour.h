@@ -63,7 +63,7 @@ class WebViewBehaviour {
   void retry_when_online();
   void stop_retrying();
   void retry_trouble();
-  void show_crash_notice();
+  void show_crash_notice(bool again = false);
   void hide_crash_notice();
   void watch_responsiveness(guint seconds);
   void reload_unresponsive();

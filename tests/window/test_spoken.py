@@ -91,8 +91,7 @@ class SpokenTest(unittest.TestCase):
 
     # The error page of a second end comes up with its Reload button focused,
     # but Orca gets no event at all from the new web process until a key is
-    # pressed: neither the page's loading nor its focus is said.
-    @unittest.expectedFailure
+    # pressed: the shell's own line must say it.
     def test_a_second_end_is_said_without_a_key(self):
         with Session(a11y=True) as s:
             reader = ScreenReader(s)

@@ -437,8 +437,11 @@ gboolean WebViewBehaviour::on_load_failed(WebKitWebView* view, WebKitLoadEvent, 
   const std::string address = uri ? uri : "";
   LoadCause cause = cause_of(error, address);
   // A secure connection that failed after a certificate was given: the
-  // site's refusal of it, most likely; trying again asks anew.
-  if (error->domain == G_TLS_ERROR && forget_certificate_for(address)) cause = LoadCause::CertificateNotAccepted;
+  // site's refusal of it, most likely; trying again asks anew. Over TLS 1.3
+  // the refusal may come after the handshake, as the connection closed.
+  const bool cut = error->domain == G_TLS_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED) ||
+                   g_error_matches(error, G_IO_ERROR, G_IO_ERROR_BROKEN_PIPE);
+  if (cut && cause != LoadCause::Offline && forget_certificate_for(address)) cause = LoadCause::CertificateNotAccepted;
   // A connection that failed through a proxy server failed to reach the
   // proxy: the site lies behind it. Shown once the resolver has said.
   const bool proxy_may_be_at_fault = cause == LoadCause::Refused || cause == LoadCause::TimedOut ||

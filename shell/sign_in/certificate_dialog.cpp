@@ -43,14 +43,6 @@ void show_problem(CertificateAsk* ask, const std::string& text) {
   atk_object_notify_state_change(gtk_widget_get_accessible(ask->problem), ATK_STATE_SHOWING, TRUE);
 }
 
-GtkWidget* wrapped_label(const std::string& text) {
-  GtkWidget* label = gtk_label_new(text.c_str());
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), 56);
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  return label;
-}
-
 GtkWidget* certificate_row(const TokenCertificate& certificate) {
   GtkWidget* row = gtk_list_box_row_new();
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
@@ -274,17 +266,12 @@ GtkWidget* ask_for_certificate(GtkWindow* parent, const std::string& site,
   gtk_box_set_spacing(GTK_BOX(area), 10);
   // Translators: %s is a site, such as example.org or example.org:8443.
   g_autofree gchar* heading_text = g_strdup_printf(_("%s asks for a certificate"), site.c_str());
-  GtkWidget* heading = wrapped_label(heading_text);
-  PangoAttrList* bold = pango_attr_list_new();
-  pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-  gtk_label_set_attributes(GTK_LABEL(heading), bold);
-  pango_attr_list_unref(bold);
-  gtk_box_pack_start(GTK_BOX(area), heading, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(area), dialog_text(heading_text, true), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(area),
-                     wrapped_label(_("Choose the certificate that identifies you to this site. It is used for this "
+                     dialog_text(_("Choose the certificate that identifies you to this site. It is used for this "
                                      "site until you close the program.")),
                      FALSE, FALSE, 0);
-  ask->status = wrapped_label(_("Looking for certificates on smartcards and tokens…"));
+  ask->status = dialog_text(_("Looking for certificates on smartcards and tokens…"));
   gtk_box_pack_start(GTK_BOX(area), ask->status, FALSE, FALSE, 0);
   ask->list = gtk_list_box_new();
   gtk_list_box_set_selection_mode(GTK_LIST_BOX(ask->list), GTK_SELECTION_BROWSE);
@@ -292,7 +279,7 @@ GtkWidget* ask_for_certificate(GtkWindow* parent, const std::string& site,
   GtkWidget* frame = gtk_frame_new(nullptr);
   gtk_container_add(GTK_CONTAINER(frame), ask->list);
   gtk_box_pack_start(GTK_BOX(area), frame, FALSE, FALSE, 0);
-  ask->problem = wrapped_label("");
+  ask->problem = dialog_text("");
   gtk_box_pack_start(GTK_BOX(area), ask->problem, FALSE, FALSE, 0);
   gtk_widget_show_all(area);
   gtk_widget_hide(ask->list);

@@ -19,16 +19,21 @@ void answer(Asked* asked, const char* secret) {
   answered(secret);
 }
 
-GtkWidget* wrapped_label(const std::string& text, const char* style_class = nullptr) {
+}  // namespace
+
+GtkWidget* dialog_text(const std::string& text, bool heading) {
   GtkWidget* label = gtk_label_new(text.c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), 50);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 56);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
-  if (style_class) gtk_style_context_add_class(gtk_widget_get_style_context(label), style_class);
+  if (heading) {
+    PangoAttrList* bold = pango_attr_list_new();
+    pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    gtk_label_set_attributes(GTK_LABEL(label), bold);
+    pango_attr_list_unref(bold);
+  }
   return label;
 }
-
-}  // namespace
 
 GtkWidget* ask_secret(GtkWindow* parent, const SecretQuestion& question,
                       std::function<void(const char* secret)> answered) {
@@ -39,17 +44,9 @@ GtkWidget* ask_secret(GtkWindow* parent, const SecretQuestion& question,
   GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
   gtk_container_set_border_width(GTK_CONTAINER(area), 18);
   gtk_box_set_spacing(GTK_BOX(area), 10);
-  GtkWidget* heading = wrapped_label(question.heading);
-  PangoAttrList* bold = pango_attr_list_new();
-  pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-  gtk_label_set_attributes(GTK_LABEL(heading), bold);
-  pango_attr_list_unref(bold);
-  gtk_box_pack_start(GTK_BOX(area), heading, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(area), wrapped_label(question.text), FALSE, FALSE, 0);
-  if (!question.warning.empty()) {
-    GtkWidget* warning = wrapped_label(question.warning);
-    gtk_box_pack_start(GTK_BOX(area), warning, FALSE, FALSE, 0);
-  }
+  gtk_box_pack_start(GTK_BOX(area), dialog_text(question.heading, true), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(area), dialog_text(question.text), FALSE, FALSE, 0);
+  if (!question.warning.empty()) gtk_box_pack_start(GTK_BOX(area), dialog_text(question.warning), FALSE, FALSE, 0);
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
   GtkWidget* label = gtk_label_new_with_mnemonic(question.field_name.c_str());
   GtkWidget* entry = gtk_entry_new();

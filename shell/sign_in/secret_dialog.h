@@ -23,4 +23,8 @@ struct SecretQuestion {
 GtkWidget* ask_secret(GtkWindow* parent, const SecretQuestion& question,
                       std::function<void(const char* secret)> answered);
 
+// A line of text in a sign-in dialog: wrapped, left-aligned, bold as the
+// dialog's heading.
+GtkWidget* dialog_text(const std::string& text, bool heading = false);
+
 }  // namespace zm

@@ -6,7 +6,7 @@ PIN is asked in the shell's own dialog; Cancel gives an error page that says
 the site needs a certificate, and Try Again asks again. What reaches the site
 is read from the site itself."""
 
-import os
+import time
 import unittest
 
 from client_certificates import (PKCS12_PASSWORD, TOKEN_USER_NAME, USER_NAME, Authority, ClientCertificateSite, Pki,
@@ -92,7 +92,8 @@ class ClientCertificateTest(unittest.TestCase):
         s.type_text(str(path), delay=10)
         # The location field may still be completing what was typed when
         # the first Return comes, and takes it for the completion; a person
-        # presses Return again, and so does the test.
+        # waits a moment, or presses Return again, and so does the test.
+        time.sleep(0.5)
         for _ in range(3):
             s.key("Return")
             try:

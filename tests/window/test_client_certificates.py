@@ -25,6 +25,18 @@ def signed_in(site, name):
     return wait_until(lambda: name in site.names(), 30, f"{name} signed in at the site")
 
 
+def expect_chooser_logs(s):
+    """What a session that goes through the file chooser may log without a fault of the shell's."""
+    s.expect_log(r"Gtk-CRITICAL \*\*: .*gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT",
+                 "a Return pressed again for a chooser still completing can reach the dialog as it closes "
+                 "on the first; GTK drops that key with this critical")
+    forall = r"Gtk-CRITICAL \*\*: .*gtk_container_forall: assertion 'GTK_IS_CONTAINER \(container\)'"
+    s.expect_log(forall, "the accessibility bridge, asked by the test's AT-SPI dump for the children of a "
+                         "dialog that is going away")
+    s.expect_log(r"GLib-GObject-CRITICAL \*\*: .*g_object_unref: assertion 'G_IS_OBJECT \(object\)'",
+                 "the same bridge, as it lets go of that dialog", after=forall)
+
+
 class ClientCertificateTest(unittest.TestCase):
     def open_site(self, s, window, site):
         """Clicks the dashboard, which sends main to the site that asks for a certificate."""
@@ -37,14 +49,7 @@ class ClientCertificateTest(unittest.TestCase):
 
     def test_a_certificate_file_signs_in_after_files_that_are_none_and_a_wrong_password(self):
         with Session(a11y=True) as s:
-            s.expect_log(r"Gtk-CRITICAL \*\*: .*gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT",
-                         "a Return pressed again for a chooser still completing can reach the dialog as it closes "
-                         "on the first; GTK drops that key with this critical")
-            forall = r"Gtk-CRITICAL \*\*: .*gtk_container_forall: assertion 'GTK_IS_CONTAINER \(container\)'"
-            s.expect_log(forall, "the accessibility bridge, asked by the test's AT-SPI dump for the children of a "
-                                 "dialog that is going away")
-            s.expect_log(r"GLib-GObject-CRITICAL \*\*: .*g_object_unref: assertion 'G_IS_OBJECT \(object\)'",
-                         "the same bridge, as it lets go of that dialog", after=forall)
+            expect_chooser_logs(s)
             pki = Pki(s.root / "pki")
             not_one = s.root / "notes.p12"
             not_one.write_text("meeting notes\n")
@@ -156,6 +161,7 @@ class ClientCertificateTest(unittest.TestCase):
 
     def test_a_certificate_the_site_does_not_accept_is_not_offered_again_unasked(self):
         with Session(a11y=True) as s:
+            expect_chooser_logs(s)
             pki = Pki(s.root / "pki")
             stranger = Authority(s.root / "other", name="Another CA")
             wrong = stranger.export_pkcs12(stranger.issue("Someone Else"), PKCS12_PASSWORD)

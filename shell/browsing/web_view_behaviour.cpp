@@ -173,10 +173,6 @@ void WebViewBehaviour::show_crash_notice(bool again) {
   crash_notice_->show();
 }
 
-void WebViewBehaviour::hide_crash_notice() {
-  if (crash_notice_) crash_notice_->hide();
-}
-
 namespace {
 
 // The proxy an address is asked through, as "host:port", from the resolver
@@ -211,25 +207,36 @@ bool WebViewBehaviour::show_error_response(WebKitResponsePolicyDecision* decisio
   if (!empty && webkit_response_policy_decision_is_mime_type_supported(decision)) return false;
   const char* phrase = soup_status_get_phrase(status);
   g_autofree gchar* detail = g_strdup_printf("HTTP %u %s", status, phrase ? phrase : "");
-  struct Shown {
-    std::shared_ptr<bool> alive;
-    WebViewBehaviour* self;
-    std::string detail, address;
-  };
   // Shown once the resolver has said whether a proxy answered, which is
   // after the engine has dropped the response (the decision is answered
   // when this returns), so the error page is not taken for the load it ends.
-  g_proxy_resolver_lookup_async(
-      g_proxy_resolver_get_default(), uri, nullptr,
-      +[](GObject* resolver, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Shown> shown(static_cast<Shown*>(data));
-        g_auto(GStrv) proxies = g_proxy_resolver_lookup_finish(G_PROXY_RESOLVER(resolver), result, nullptr);
-        const std::string proxy = proxy_of(proxies);
-        if (*shown->alive)
-          shown->self->show_trouble(PageTrouble::HttpError, shown->detail, shown->address, LoadCause::Other, proxy);
-      },
-      new Shown{alive_, this, g_strstrip(detail), uri});
+  show_trouble_behind_proxy(ErrorPageText{PageTrouble::HttpError, g_strstrip(detail), uri}, false);
   return true;
+}
+
+void WebViewBehaviour::show_trouble_behind_proxy(ErrorPageText text, bool unless_loading) {
+  struct Pending {
+    std::shared_ptr<bool> alive;
+    WebViewBehaviour* self;
+    ErrorPageText text;
+    bool unless_loading;
+  };
+  const std::string address = text.address;
+  g_proxy_resolver_lookup_async(
+      g_proxy_resolver_get_default(), address.c_str(), nullptr,
+      +[](GObject* resolver, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        g_auto(GStrv) proxies = g_proxy_resolver_lookup_finish(G_PROXY_RESOLVER(resolver), result, nullptr);
+        if (!*pending->alive) return;
+        if (pending->unless_loading && webkit_web_view_is_loading(pending->self->view_)) return;
+        ErrorPageText& text = pending->text;
+        text.proxy = proxy_of(proxies);
+        // A connection that failed through a proxy server failed to reach
+        // the proxy: the site lies behind it.
+        if (!text.proxy.empty() && text.trouble == PageTrouble::LoadFailed) text.cause = LoadCause::ProxyUnreachable;
+        pending->self->show_trouble(std::move(text));
+      },
+      new Pending{alive_, this, std::move(text), unless_loading});
 }
 
 void WebViewBehaviour::on_destroy(GtkWidget*, gpointer self) { delete static_cast<WebViewBehaviour*>(self); }
@@ -442,32 +449,14 @@ gboolean WebViewBehaviour::on_load_failed(WebKitWebView* view, WebKitLoadEvent, 
   const bool cut = error->domain == G_TLS_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED) ||
                    g_error_matches(error, G_IO_ERROR, G_IO_ERROR_BROKEN_PIPE);
   if (cut && cause != LoadCause::Offline && forget_certificate_for(address)) cause = LoadCause::CertificateNotAccepted;
-  // A connection that failed through a proxy server failed to reach the
-  // proxy: the site lies behind it. Shown once the resolver has said.
+  // Through a proxy, these are the proxy's failures: shown once the
+  // resolver has said, and not over a load started meanwhile.
   const bool proxy_may_be_at_fault = cause == LoadCause::Refused || cause == LoadCause::TimedOut ||
                                      cause == LoadCause::NameNotResolved || cause == LoadCause::Other;
-  if (!proxy_may_be_at_fault) {
-    self->show_trouble(PageTrouble::LoadFailed, error->message, address, cause);
-    return TRUE;
-  }
-  struct Failed {
-    std::shared_ptr<bool> alive;
-    WebViewBehaviour* self;
-    std::string message, address;
-    LoadCause cause;
-  };
-  g_proxy_resolver_lookup_async(
-      g_proxy_resolver_get_default(), address.c_str(), nullptr,
-      +[](GObject* resolver, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Failed> failed(static_cast<Failed*>(data));
-        g_auto(GStrv) proxies = g_proxy_resolver_lookup_finish(G_PROXY_RESOLVER(resolver), result, nullptr);
-        const std::string proxy = proxy_of(proxies);
-        // Nothing over a load started meanwhile.
-        if (!*failed->alive || webkit_web_view_is_loading(failed->self->view_)) return;
-        failed->self->show_trouble(PageTrouble::LoadFailed, failed->message, failed->address,
-                                   proxy.empty() ? failed->cause : LoadCause::ProxyUnreachable, proxy);
-      },
-      new Failed{self->alive_, self, error->message, address, cause});
+  ErrorPageText text{PageTrouble::LoadFailed, error->message, address};
+  text.cause = cause;
+  if (proxy_may_be_at_fault) self->show_trouble_behind_proxy(std::move(text), true);
+  else self->show_trouble(std::move(text));
   return TRUE;
 }
 

@@ -58,13 +58,16 @@ class WebViewBehaviour {
   void show_trouble(PageTrouble trouble, const std::string& message, const std::string& address,
                     LoadCause cause = LoadCause::Other, const std::string& proxy = "");
   void show_trouble(ErrorPageText text);
+  // Shows `text` once the desktop's proxy resolver has said whether its
+  // address goes through a proxy, naming the proxy on the page;
+  // `unless_loading`: not over a load started meanwhile.
+  void show_trouble_behind_proxy(ErrorPageText text, bool unless_loading);
   void watch_room();
   void check_room();
   void retry_when_online();
   void stop_retrying();
   void retry_trouble();
   void show_crash_notice(bool again = false);
-  void hide_crash_notice();
   void watch_responsiveness(guint seconds);
   void reload_unresponsive();
   // Shows the error page for a main-frame HTTP error response with nothing

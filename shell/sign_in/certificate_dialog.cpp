@@ -107,7 +107,7 @@ void use_token_certificate(CertificateAsk* ask) {
     show_problem(ask, text);
     return;
   }
-  finish(ask, {loaded, certificate.token, true});
+  finish(ask, {loaded, certificate.token});
   gtk_widget_destroy(ask->dialog);
 }
 
@@ -127,7 +127,7 @@ void use_file(CertificateAsk* ask, GRef<GFile> file, std::shared_ptr<std::string
     return;
   }
   g_autofree gchar* name = g_file_get_basename(file.get());
-  finish(ask, {loaded, name ? name : "", false});
+  finish(ask, {loaded, name ? name : ""});
   gtk_widget_destroy(ask->dialog);
 }
 

@@ -13,7 +13,6 @@ namespace zm {
 struct ChosenCertificate {
   GTlsCertificate* certificate = nullptr;  // borrowed for the call; nullptr: none was chosen
   std::string place;
-  bool on_token = false;
 };
 
 // The dialog that asks which certificate identifies the user to `site`: the

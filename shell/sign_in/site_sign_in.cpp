@@ -34,7 +34,6 @@ bool use_saved_password(WebKitAuthenticationRequest* request) {
 struct KeptCertificate {
   GRef<GTlsCertificate> certificate;
   std::string place;
-  bool on_token = false;
 };
 
 std::map<std::string, KeptCertificate>& kept_certificates() {
@@ -131,7 +130,7 @@ class SiteSignIn {
       if (asked.empty()) return;
       if (choice.certificate) {
         kept_certificates()[site] =
-            KeptCertificate{GRef<GTlsCertificate>::retain(choice.certificate), choice.place, choice.on_token};
+            KeptCertificate{GRef<GTlsCertificate>::retain(choice.certificate), choice.place};
         declined_sites().erase(site);
       } else {
         declined_sites().insert(site);
@@ -191,10 +190,6 @@ class SiteSignIn {
   std::map<std::string, Question> certificates_;
   std::map<std::string, Question> pins_;
 };
-
-}  // namespace
-
-namespace {
 
 std::string site_of_address(const std::string& address) {
   g_autoptr(GUri) uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
